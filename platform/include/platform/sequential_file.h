@@ -1,0 +1,69 @@
+#pragma once
+// Sequential files: the data file is read front to back in blocks of whole lines, and written only by
+// appending one whole record at a time. Every failure is thrown as file_error carrying the full path
+// and the system's reason; the callers decide how to show it.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+class file_error : public std::runtime_error {
+public:
+    // `action` reads like "open ... for reading"; what() is "Could not <action> <path>: <reason>."
+    file_error(std::string action, std::filesystem::path path, std::string reason);
+
+    const std::filesystem::path& path() const { return path_; }
+    const std::string& reason() const { return reason_; }
+
+private:
+    std::filesystem::path path_;
+    std::string reason_;
+};
+
+// The path as the user should see it: absolute, against the working directory of this moment.
+std::filesystem::path full_path(const std::filesystem::path& path);
+
+// Reads a file in blocks that end right after a CR or LF (or at the end of the file), so a line
+// never spans two blocks. Splitting blocks into lines is left to the caller. Closing happens on
+// destruction.
+class block_reader {
+public:
+    static constexpr std::size_t default_block_size = 256 * 1024;
+
+    // Refuses anything but a regular file: reading a device or a pipe may never end.
+    explicit block_reader(const std::filesystem::path& path,
+                          std::size_t block_size = default_block_size);
+    ~block_reader();
+    block_reader(const block_reader&) = delete;
+    block_reader& operator=(const block_reader&) = delete;
+
+    // The next block of whole lines; empty once the file is exhausted. The view stays valid until
+    // the next call.
+    std::string_view next();
+
+    // The file's size when it was opened.
+    std::uint64_t size_at_open() const { return size_at_open_; }
+
+private:
+    std::filesystem::path path_;
+    int fd_ = -1;
+    std::vector<char> buffer_;
+    std::size_t filled_ = 0;  // bytes of buffer_ holding data
+    std::size_t handed_ = 0;  // bytes of buffer_ already returned by next()
+    bool at_end_ = false;
+    std::uint64_t size_at_open_ = 0;
+};
+
+// Appends `record` to the file at `path`, creating it when missing. When the file's last byte is
+// not a CR or LF, a CR LF goes in front so the record starts a line of its own. The whole write is
+// one step under an exclusive lock, so two copies of the program never interleave their records;
+// if any part fails the file is cut back to its old length and file_error is thrown.
+void append_record(const std::filesystem::path& path, std::string_view record);
+
+} // namespace platform

@@ -1,0 +1,37 @@
+#pragma once
+// The fast half of the case-blind search: finds an ASCII key in raw bytes by ASCII case rules alone.
+// It is exact for ASCII text; a caller hands any line holding a byte >= 0x80 to
+// platform::contains_ignoring_case instead, since such a line may hold letters that fold to ASCII
+// (the Kelvin sign folds to "k").
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Searches many buffers for one key; built once per search.
+class ascii_search {
+public:
+    // `folded_key` must be ASCII and already case-folded (lower case).
+    explicit ascii_search(std::string_view folded_key);
+
+    // Position of the first match at or after `from`, or npos.
+    std::size_t find(std::string_view bytes, std::size_t from = 0) const;
+
+    static constexpr std::size_t npos = std::string_view::npos;
+
+private:
+    std::string key_;
+};
+
+// Position of the first byte >= 0x80 at or after `from`, or npos.
+std::size_t find_non_ascii(std::string_view bytes, std::size_t from = 0);
+
+// Position of the first CR or LF at or after `from`, or bytes.size().
+std::size_t find_line_end(std::string_view bytes, std::size_t from = 0);
+
+// Case-blind ASCII equality; `folded` is lower case already.
+bool ascii_equal_folded(std::string_view bytes, std::string_view folded);
+
+} // namespace platform

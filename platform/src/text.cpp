@@ -1,0 +1,163 @@
+#include "platform/text.h"
+
+#include <QChar>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+namespace platform {
+namespace {
+
+constexpr char32_t replacement = 0xFFFD;
+
+// Decodes one code point at `i` and advances past it; a malformed sequence yields U+FFFD and
+// consumes one byte. Overlong forms, surrogates and values past U+10FFFF count as malformed.
+char32_t next_code_point(std::string_view s, std::size_t& i) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    if (b0 < 0x80) {
+        ++i;
+        return b0;
+    }
+    int extra;
+    char32_t cp;
+    char32_t min;
+    if ((b0 & 0xE0) == 0xC0) {
+        extra = 1, cp = b0 & 0x1F, min = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        extra = 2, cp = b0 & 0x0F, min = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        extra = 3, cp = b0 & 0x07, min = 0x10000;
+    } else {
+        ++i;
+        return replacement;
+    }
+    if (i + extra >= s.size()) {
+        ++i;
+        return replacement;
+    }
+    for (int k = 1; k <= extra; ++k) {
+        const auto b = static_cast<unsigned char>(s[i + k]);
+        if ((b & 0xC0) != 0x80) {
+            ++i;
+            return replacement;
+        }
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        ++i;
+        return replacement;
+    }
+    i += extra + 1;
+    return cp;
+}
+
+void append_utf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// Windows-1252 bytes 0x80..0x9F; the five bytes the code page leaves unassigned map to the C1
+// controls of the same value, as Windows itself converts them.
+constexpr std::array<char16_t, 32> cp1252_high = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+} // namespace
+
+std::string upper_case(std::string_view utf8) {
+    if (is_ascii(utf8)) {
+        std::string out(utf8);
+        for (char& c : out) {
+            if (c >= 'a' && c <= 'z') {
+                c = static_cast<char>(c - 'a' + 'A');
+            }
+        }
+        return out;
+    }
+    const QByteArray upper =
+        QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).toUpper().toUtf8();
+    return std::string(upper.constData(), static_cast<std::size_t>(upper.size()));
+}
+
+std::string case_fold(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        if (b < 0x80) {
+            out += static_cast<char>(b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b);
+            ++i;
+            continue;
+        }
+        append_utf8(out, QChar::toCaseFolded(next_code_point(utf8, i)));
+    }
+    return out;
+}
+
+bool is_ascii(std::string_view bytes) {
+    unsigned char any = 0;
+    for (char c : bytes) {
+        any |= static_cast<unsigned char>(c);
+    }
+    return any < 0x80;
+}
+
+bool is_valid_utf8(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t at = i;
+        if (next_code_point(bytes, i) == replacement) {
+            // A real U+FFFD in the text is three bytes long; a malformed byte is one.
+            if (i - at != 3) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+std::string decode_line(std::string_view bytes) {
+    if (is_ascii(bytes) || is_valid_utf8(bytes)) {
+        return std::string(bytes);
+    }
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x80) {
+            out += c;
+        } else if (b < 0xA0) {
+            append_utf8(out, cp1252_high[b - 0x80]);
+        } else {
+            append_utf8(out, b); // 0xA0..0xFF are Latin-1 in Windows-1252
+        }
+    }
+    return out;
+}
+
+bool contains_ignoring_case(std::string_view text, std::string_view key) {
+    if (text.empty()) {
+        return false;
+    }
+    return case_fold(text).find(case_fold(key)) != std::string::npos;
+}
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+    return case_fold(a) == case_fold(b);
+}
+
+} // namespace platform

@@ -1,0 +1,131 @@
+#include "platform/text_search.h"
+
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace platform {
+namespace {
+
+constexpr bool is_lower_letter(unsigned char c) { return c >= 'a' && c <= 'z'; }
+
+constexpr unsigned char fold_ascii(unsigned char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+}
+
+bool equal_at(const unsigned char* p, std::string_view folded) {
+    for (std::size_t k = 0; k < folded.size(); ++k) {
+        if (fold_ascii(p[k]) != static_cast<unsigned char>(folded[k])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool ascii_equal_folded(std::string_view bytes, std::string_view folded) {
+    return bytes.size() == folded.size() &&
+           equal_at(reinterpret_cast<const unsigned char*>(bytes.data()), folded);
+}
+
+ascii_search::ascii_search(std::string_view folded_key) : key_(folded_key) {}
+
+std::size_t ascii_search::find(std::string_view bytes, std::size_t from) const {
+    const std::size_t m = key_.size();
+    const std::size_t n = bytes.size();
+    if (m == 0) {
+        return from <= n ? from : npos;
+    }
+    if (from > n || n - from < m) {
+        return npos;
+    }
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto first = static_cast<unsigned char>(key_.front());
+    const auto last = static_cast<unsigned char>(key_.back());
+    // OR-ing 0x20 into a byte maps 'A'..'Z' onto 'a'..'z'; it is applied only where the key holds a
+    // letter, so a digit or a sign still compares exactly.
+    const unsigned char first_case = is_lower_letter(first) ? 0x20 : 0;
+    const unsigned char last_case = is_lower_letter(last) ? 0x20 : 0;
+    std::size_t i = from;
+#if defined(__SSE2__)
+    // Compare the key's first and last byte at sixteen places at once; only places where both
+    // agree are compared in full.
+    const __m128i vfirst = _mm_set1_epi8(static_cast<char>(first));
+    const __m128i vlast = _mm_set1_epi8(static_cast<char>(last));
+    const __m128i vfirst_case = _mm_set1_epi8(static_cast<char>(first_case));
+    const __m128i vlast_case = _mm_set1_epi8(static_cast<char>(last_case));
+    for (; i + m + 15 <= n; i += 16) {
+        const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + m - 1));
+        const __m128i hit = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(f, vfirst_case), vfirst),
+                                          _mm_cmpeq_epi8(_mm_or_si128(l, vlast_case), vlast));
+        unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(hit));
+        while (bits != 0) {
+            const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(bits));
+            if (equal_at(p + at, key_)) {
+                return at;
+            }
+            bits &= bits - 1;
+        }
+    }
+#endif
+    for (; i + m <= n; ++i) {
+        if ((p[i] | first_case) == first && (p[i + m - 1] | last_case) == last &&
+            equal_at(p + i, key_)) {
+            return i;
+        }
+    }
+    return npos;
+}
+
+std::size_t find_non_ascii(std::string_view bytes, std::size_t from) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    std::size_t i = from;
+#if defined(__SSE2__)
+    for (; i + 64 <= n; i += 64) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 32));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 48));
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) != 0) {
+            break;
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        if (p[i] >= 0x80) {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+std::size_t find_line_end(std::string_view bytes, std::size_t from) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    std::size_t i = from;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const unsigned bits = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+        if (bits != 0) {
+            return i + static_cast<std::size_t>(__builtin_ctz(bits));
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        if (p[i] == '\r' || p[i] == '\n') {
+            return i;
+        }
+    }
+    return n;
+}
+
+} // namespace platform
