@@ -18,18 +18,27 @@ std::string escaped(std::string_view text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        case '\n': out += "\\n"; break;
-        case '\\': out += "\\\\"; break;
-        default: out += c;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
 }
 
 class printing_sink : public transistor_data::message_sink {
-public:
+  public:
     void message_box(std::string_view title, std::string_view prompt,
                      transistor_data::message_buttons) override {
         std::cout << "message=" << escaped(title) << ": " << escaped(prompt) << '\n';
@@ -82,9 +91,15 @@ int main(int argc, char** argv) {
     printing_sink sink;
     for (const step& s : steps) {
         switch (s.kind) {
-        case step::set: state.text1[s.box] = s.text; break;
-        case step::find: transistor_data::find(state, sink); break;
-        case step::add: transistor_data::add(state, sink); break;
+        case step::set:
+            state.text1[s.box] = s.text;
+            break;
+        case step::find:
+            transistor_data::find(state, sink);
+            break;
+        case step::add:
+            transistor_data::add(state, sink);
+            break;
         }
     }
 

@@ -27,7 +27,9 @@ void restore() {
 
 namespace {
 
-std::string system_reason(int err) { return std::generic_category().message(err); }
+std::string system_reason(int err) {
+    return std::generic_category().message(err);
+}
 
 constexpr const char* not_regular = "it is not a regular file (a directory, a device or a pipe)";
 
@@ -127,8 +129,8 @@ void append_record(const std::filesystem::path& path, std::string_view record) {
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         throw file_error("open", shown, not_regular);
     }
-    descriptor file{::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK,
-                           0666)};
+    descriptor file{
+        ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666)};
     if (file.fd < 0) {
         throw file_error("open", shown, system_reason(errno));
     }
@@ -173,7 +175,8 @@ void append_record(const std::filesystem::path& path, std::string_view record) {
     // One write normally takes the whole record. When the disk fills or the file-size limit is
     // reached part way, the next write reports the system's reason for it.
     for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t wrote = system_calls::write(file.fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t wrote =
+            system_calls::write(file.fd, bytes.data() + done, bytes.size() - done);
         if (wrote < 0) {
             if (errno == EINTR) {
                 continue;

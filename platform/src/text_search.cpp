@@ -9,7 +9,9 @@
 namespace platform {
 namespace {
 
-constexpr bool is_lower_letter(unsigned char c) { return c >= 'a' && c <= 'z'; }
+constexpr bool is_lower_letter(unsigned char c) {
+    return c >= 'a' && c <= 'z';
+}
 
 constexpr unsigned char fold_ascii(unsigned char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;

@@ -15,7 +15,7 @@ constexpr std::size_t none = std::string_view::npos;
 // One pass of Find over the file. Lines are the runs of bytes between line ends (CR, LF or both);
 // an empty line can never match, so the runs alone are enough and a CR LF needs no pairing.
 class scan {
-public:
+  public:
     scan(window_state& state, std::string key)
         : state_(state), folded_key_(platform::case_fold(key)),
           key_is_ascii_(platform::is_ascii(folded_key_)) {
@@ -45,7 +45,7 @@ public:
         return std::string_view(state_.text2).substr(pick.offset, pick.length);
     }
 
-private:
+  private:
     struct place {
         std::size_t offset = none;
         std::size_t length = 0;

@@ -1,7 +1,7 @@
 #pragma once
-// Sequential files: the data file is read front to back in blocks of whole lines, and written only by
-// appending one whole record at a time. Every failure is thrown as file_error carrying the full path
-// and the system's reason; the callers decide how to show it.
+// Sequential files: the data file is read front to back in blocks of whole lines, and written only
+// by appending one whole record at a time. Every failure is thrown as file_error carrying the full
+// path and the system's reason; the callers decide how to show it.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,14 +14,14 @@
 namespace platform {
 
 class file_error : public std::runtime_error {
-public:
+  public:
     // `action` reads like "open ... for reading"; what() is "Could not <action> <path>: <reason>."
     file_error(std::string action, std::filesystem::path path, std::string reason);
 
     const std::filesystem::path& path() const { return path_; }
     const std::string& reason() const { return reason_; }
 
-private:
+  private:
     std::filesystem::path path_;
     std::string reason_;
 };
@@ -33,7 +33,7 @@ std::filesystem::path full_path(const std::filesystem::path& path);
 // never spans two blocks. Splitting blocks into lines is left to the caller. Closing happens on
 // destruction.
 class block_reader {
-public:
+  public:
     static constexpr std::size_t default_block_size = 256 * 1024;
 
     // Refuses anything but a regular file: reading a device or a pipe may never end.
@@ -50,12 +50,12 @@ public:
     // The file's size when it was opened.
     std::uint64_t size_at_open() const { return size_at_open_; }
 
-private:
+  private:
     std::filesystem::path path_;
     int fd_ = -1;
     std::vector<char> buffer_;
-    std::size_t filled_ = 0;  // bytes of buffer_ holding data
-    std::size_t handed_ = 0;  // bytes of buffer_ already returned by next()
+    std::size_t filled_ = 0; // bytes of buffer_ holding data
+    std::size_t handed_ = 0; // bytes of buffer_ already returned by next()
     bool at_end_ = false;
     std::uint64_t size_at_open_ = 0;
 };

@@ -1,7 +1,8 @@
 #pragma once
-// Text services of the run time. Texts are UTF-8 in memory; bytes read from the data file are turned
-// into UTF-8 here (decode_line), and every case rule the program applies (upper-casing the boxes,
-// the case-blind search) comes from these functions, so the data core never touches a locale.
+// Text services of the run time. Texts are UTF-8 in memory; bytes read from the data file are
+// turned into UTF-8 here (decode_line), and every case rule the program applies (upper-casing the
+// boxes, the case-blind search) comes from these functions, so the data core never touches a
+// locale.
 
 #include <string>
 #include <string_view>

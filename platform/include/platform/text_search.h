@@ -1,6 +1,6 @@
 #pragma once
-// The fast half of the case-blind search: finds an ASCII key in raw bytes by ASCII case rules alone.
-// It is exact for ASCII text; a caller hands any line holding a byte >= 0x80 to
+// The fast half of the case-blind search: finds an ASCII key in raw bytes by ASCII case rules
+// alone. It is exact for ASCII text; a caller hands any line holding a byte >= 0x80 to
 // platform::contains_ignoring_case instead, since such a line may hold letters that fold to ASCII
 // (the Kelvin sign folds to "k").
 
@@ -12,7 +12,7 @@ namespace platform {
 
 // Searches many buffers for one key; built once per search.
 class ascii_search {
-public:
+  public:
     // `folded_key` must be ASCII and already case-folded (lower case).
     explicit ascii_search(std::string_view folded_key);
 
@@ -21,7 +21,7 @@ public:
 
     static constexpr std::size_t npos = std::string_view::npos;
 
-private:
+  private:
     std::string key_;
 };
 

@@ -20,15 +20,15 @@ inline constexpr const char* data_file_name = "bipolar.txt";
 // What Find and Add read and write of the main window; a window mirrors it into its controls.
 struct window_state {
     std::array<std::string, field_count> text1; // the field boxes, UTF-8
-    std::string text2;        // every matched line so far, each behind a CR LF
-    bool label3_visible = false; // "Not Found"
+    std::string text2;                          // every matched line so far, each behind a CR LF
+    bool label3_visible = false;                // "Not Found"
 };
 
 enum class message_buttons { ok, ok_cancel };
 
 // The seam for the modal message box: the window shows a real one, tests record the calls.
 class message_sink {
-public:
+  public:
     virtual ~message_sink() = default;
     virtual void message_box(std::string_view title, std::string_view prompt,
                              message_buttons buttons) = 0;

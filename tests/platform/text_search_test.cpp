@@ -1,0 +1,88 @@
+#include "platform/text_search.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace {
+
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::size_t naive_find(const std::string& text, const std::string& key, std::size_t from) {
+    for (std::size_t i = from; i + key.size() <= text.size(); ++i) {
+        bool same = true;
+        for (std::size_t k = 0; k < key.size() && same; ++k) {
+            same = lower(text[i + k]) == key[k];
+        }
+        if (same) {
+            return i;
+        }
+    }
+    return std::string::npos;
+}
+
+// Bytes that tempt a case trick: letters in both cases, bytes one bit away from them ('@' | 0x20
+// is '`', 0x10 | 0x20 is '0'), line ends and bytes >= 0x80.
+std::string random_text(std::mt19937& gen, std::size_t length) {
+    static const std::string alphabet =
+        std::string("aAbBkK0@`[{\x10\t\r\n-7") + "\xc3\xa4\xe2\x84\xaa";
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    std::string s;
+    for (std::size_t i = 0; i < length; ++i) {
+        s += alphabet[pick(gen)];
+    }
+    return s;
+}
+
+TEST(AsciiSearch, AgreesWithByteByByteSearchEverywhere) {
+    std::mt19937 gen(547);
+    const std::string keys[] = {"a",   "k0",   "ab",    "0@",
+                                "bk-", "aaaa", "k`ab0", "0123456789abcdefgh"};
+    for (int round = 0; round < 400; ++round) {
+        const std::string text = random_text(gen, static_cast<std::size_t>(round % 97));
+        for (const std::string& key : keys) {
+            const platform::ascii_search search(key);
+            for (std::size_t from = 0; from <= text.size(); from += 7) {
+                ASSERT_EQ(search.find(text, from), naive_find(text, key, from))
+                    << "key " << key << " from " << from;
+            }
+        }
+    }
+}
+
+TEST(AsciiSearch, FindsKeyAtEveryOffsetOfALongBuffer) {
+    // Places the key at each position around the sixteen-byte steps and at the very end.
+    for (std::size_t at = 0; at + 5 <= 70; ++at) {
+        std::string text(70, 'x');
+        text.replace(at, 5, "BC547");
+        EXPECT_EQ(platform::ascii_search("bc547").find(text), at);
+        EXPECT_EQ(platform::ascii_search("bc547").find(text, at + 1), std::string::npos);
+    }
+    EXPECT_EQ(platform::ascii_search("abc").find("ab"), std::string::npos);
+}
+
+TEST(ScanHelpers, AgreeWithByteByByteScans) {
+    std::mt19937 gen(3904);
+    for (int round = 0; round < 300; ++round) {
+        const std::string text = random_text(gen, static_cast<std::size_t>(round % 150));
+        for (std::size_t from = 0; from <= text.size(); ++from) {
+            std::size_t wide = std::string::npos;
+            std::size_t end = text.size();
+            for (std::size_t i = text.size(); i-- > from;) {
+                if (static_cast<unsigned char>(text[i]) >= 0x80) {
+                    wide = i;
+                }
+                if (text[i] == '\r' || text[i] == '\n') {
+                    end = i;
+                }
+            }
+            ASSERT_EQ(platform::find_non_ascii(text, from), wide);
+            ASSERT_EQ(platform::find_line_end(text, from), end);
+        }
+    }
+}
+
+} // namespace

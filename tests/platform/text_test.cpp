@@ -1,0 +1,101 @@
+#include "platform/text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct text_case {
+    std::string input;
+    std::string expected;
+};
+
+TEST(UpperCase, FollowsUnicode) {
+    const text_case cases[] = {
+        {"bc547b", "BC547B"},
+        {"2n3055 to-3", "2N3055 TO-3"},
+        {"", ""},
+        {" npn ", " NPN "},                                       // blanks stay
+        {"\xc3\xa4\xc3\xb6\xc3\xbc", "\xc3\x84\xc3\x96\xc3\x9c"}, // äöü
+        {"stra\xc3\x9f"
+         "e",
+         "STRASSE"}, // ß grows to SS
+        {"\xce\xbc"
+         "a",
+         "\xce\x9c"
+         "A"},                                    // Greek mu
+        {"\xd0\xba\xd1\x82", "\xd0\x9a\xd0\xa2"}, // Cyrillic
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::upper_case(c.input), c.expected) << c.input;
+    }
+}
+
+TEST(CaseFold, MapsEveryCaseOfALetterTogether) {
+    const text_case cases[] = {
+        {"BC547", "bc547"},       {"\xe2\x84\xaa", "k"}, // Kelvin sign folds to ASCII k
+        {"\xc5\xbf", "s"},                               // long s folds to ASCII s
+        {"\xc3\x84", "\xc3\xa4"},                        // Ä -> ä
+        {"\xce\xa3", "\xcf\x83"},                        // Σ -> σ
+        {"\t\r\n", "\t\r\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::case_fold(c.input), c.expected) << c.input;
+    }
+}
+
+TEST(DecodeLine, KeepsUtf8AndReadsAnythingElseAsWindows1252) {
+    const text_case cases[] = {
+        {"BC547\tNPN", "BC547\tNPN"},
+        {"25\xc2\xb0"
+         "C",
+         "25\xc2\xb0"
+         "C"}, // valid UTF-8 degree sign stays
+        {"25\xb0"
+         "C",
+         "25\xc2\xb0"
+         "C"},                                                    // 1252 degree sign
+        {"\x80 \x96 \x9f", "\xe2\x82\xac \xe2\x80\x93 \xc5\xb8"}, // euro, en dash, Ÿ
+        {"\x81", "\xc2\x81"},                                     // unassigned byte keeps its value
+        {"\xc3", "\xc3\x83"},                             // a cut-off UTF-8 sequence is not UTF-8
+        {"\xc0\xaf", "\xc3\x80\xc2\xaf"},                 // overlong form is not UTF-8
+        {"\xed\xa0\x80", "\xc3\xad\xc2\xa0\xe2\x82\xac"}, // UTF-16 surrogate is not UTF-8
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::decode_line(c.input), c.expected) << c.input;
+        EXPECT_TRUE(platform::is_valid_utf8(platform::decode_line(c.input)));
+    }
+    EXPECT_TRUE(platform::is_valid_utf8("\xef\xbf\xbd")); // a real U+FFFD
+    EXPECT_TRUE(platform::is_valid_utf8("\xf0\x9f\x94\x8c"));
+    EXPECT_FALSE(platform::is_valid_utf8("\xf4\x90\x80\x80")); // past U+10FFFF
+}
+
+TEST(ContainsIgnoringCase, SearchesWholeTextWithoutRegardToCase) {
+    struct row {
+        std::string text, key;
+        bool expected;
+    } rows[] = {
+        {"BC547B\tNPN", "bc547", true},
+        {"bc547b\tnpn", "BC547", true},
+        {"BD139\tNPN\tTO-126", "TO-126", true}, // any field
+        {"2N3055", "2N3055 ", false},           // a trailing blank is part of the key
+        {"", "", false},                        // empty text holds nothing
+        {"x", "", true},
+        {"\xe2\x84\xaa"
+         "SP",
+         "KSP", true}, // Kelvin sign
+        {"stra\xc3\x9f"
+         "e",
+         "STRASSE", false}, // simple folding: ß is not ss
+        {"\xc3\x84rger", "\xc3\xa4RGER", true},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(platform::contains_ignoring_case(r.text, r.key), r.expected)
+            << r.text << " / " << r.key;
+    }
+    EXPECT_TRUE(platform::equal_ignoring_case("Bc547", "bC547"));
+    EXPECT_FALSE(platform::equal_ignoring_case("BC547", "BC547B"));
+}
+
+} // namespace

@@ -1,0 +1,253 @@
+#include "transistor_data/record_format.h"
+#include "transistor_data/transistor_data.h"
+
+#include "platform/text.h"
+
+#include "recording_sink.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using transistor_data::window_state;
+
+using boxes = std::array<std::string, 8>; // boxes 1 to 8
+
+boxes shown(const window_state& s) {
+    boxes b;
+    for (std::size_t i = 0; i < 8; ++i) {
+        b[i] = s.text1[i + 1];
+    }
+    return b;
+}
+
+class Find : public test_support::temp_dir_test {
+  protected:
+    window_state run(const std::string& key, window_state state = {}) {
+        state.text1[0] = key;
+        transistor_data::find(state, sink);
+        return state;
+    }
+    test_support::recording_sink sink;
+};
+
+const std::string table = "BC547\tNPN\tTO-92\t45\t0.1\t110-800\t300000000\t0.5\tambient\r\n"
+                          "BC547C\tNPN\tTO-92\t45\t0.1\t420-800\t300000000\t0.5\tambient\r\n"
+                          "\r\n"
+                          "BC557B\tPNP\tTO-92\t45\t0.1\t220-475\t150000000\t0.5\tambient\r\n"
+                          "2N3055\tNPN\tTO-3\t60\t15\t20-70\t2500000\t115\tcase\r\n"
+                          "BD139\tNPN\tTO-126\t80\t1.5\t40-250\t190000000\t12.5\tcase";
+
+TEST_F(Find, ShowsTheBestMatchingRecord) {
+    write_file("bipolar.txt", table);
+    struct row {
+        std::string key;
+        std::string box0;    // the key as the box shows it afterwards
+        std::string hfe;     // box 5 names the record shown; "" when nothing matched
+        std::size_t matches; // lines added to Text2
+    } rows[] = {
+        {"bc547", "BC547", "110-800", 2}, // the exact type number beats the later BC547C
+        {"BC547C", "BC547C", "420-800", 1},
+        {"bc54", "BC54", "420-800", 2},   // no exact one: the last line that contains the key
+        {"to-92", "TO-92", "220-475", 3}, // a key in another field matches as well
+        {"npn", "NPN", "40-250", 4},
+        {"", "", "40-250", 5},       // every non-empty line matches the empty key
+        {"bc547 ", "BC547 ", "", 0}, // a trailing blank is part of the key
+        {"TIP31C", "TIP31C", "", 0},
+    };
+    for (const auto& r : rows) {
+        const window_state s = run(r.key);
+        EXPECT_EQ(s.text1[0], r.box0);
+        EXPECT_EQ(s.label3_visible, r.hfe.empty()) << r.key;
+        EXPECT_EQ(s.text1[5], r.hfe) << r.key;
+        std::size_t lines = 0;
+        for (auto at = s.text2.find("\r\n"); at != std::string::npos;
+             at = s.text2.find("\r\n", at + 1)) {
+            ++lines;
+        }
+        EXPECT_EQ(lines, r.matches) << r.key;
+    }
+    EXPECT_TRUE(sink.messages.empty());
+}
+
+TEST_F(Find, SpreadsEachShapeOfLineFieldByField) {
+    struct row {
+        std::string line;
+        boxes expected;
+    } rows[] = {
+        {"K1\tNPN\tTO-92\t45\t0.1\t100\t3E8\t0.5\tnote",
+         {"NPN", "TO-92", "45", "0.1", "100", "3E8", "0.5", "note"}},
+        {"K1\tNPN\tTO-92\t45\t0.1\t100\t3E8\t0.5\t",
+         {"NPN", "TO-92", "45", "0.1", "100", "3E8", "0.5", ""}},
+        // a comment equal to the power field stays
+        {"K1\tNPN\tTO-92\t45\t0.1\t100\t3E8\t0.5\t0.5",
+         {"NPN", "TO-92", "45", "0.1", "100", "3E8", "0.5", "0.5"}},
+        {"K1\tNPN\tTO-92\t45\t0.1\t100\t3E8\t0.5\tnote\textra",
+         {"NPN", "TO-92", "45", "0.1", "100", "3E8", "0.5", "note"}},
+        {"K1\tNPN\tTO-92\t45\t0.1\t100\t3E8\t0.5",
+         {"NPN", "TO-92", "45", "0.1", "100", "3E8", "0.5", ""}},
+        {"K1\tNPN\tTO-92", {"NPN", "TO-92", "", "", "", "", "", ""}},
+        {"K1 on its own", {"", "", "", "", "", "", "", ""}},
+        {"K1\t\t\t\t\t\t\t\t", {"", "", "", "", "", "", "", ""}},
+        // nothing is cut from a long field
+        {"K1\t" + std::string(300, 'P') + "\tTO-3",
+         {std::string(300, 'P'), "TO-3", "", "", "", "", "", ""}},
+    };
+    for (const auto& r : rows) {
+        write_file("bipolar.txt", r.line + "\r\n");
+        window_state before;
+        before.text1.fill("old");
+        EXPECT_EQ(shown(run("k1", before)), r.expected) << r.line;
+    }
+}
+
+TEST_F(Find, ReadsEveryKindOfLineEnd) {
+    // CR LF, a lone CR, a lone LF, blank lines and a last line with no line end at all.
+    write_file("bipolar.txt", "A1\tx\r\nA2\tx\rA3\tx\nA4\tx\r\n\r\n\n\rA5\tlast");
+    const window_state s = run("a");
+    EXPECT_EQ(s.text2, "\r\nA1\tx\r\nA2\tx\r\nA3\tx\r\nA4\tx\r\nA5\tlast");
+    EXPECT_EQ(s.text1[1], "last");
+}
+
+TEST_F(Find, AccumulatesMatchesAndKeepsTheRecordWhenNothingMatches) {
+    write_file("bipolar.txt", table);
+    window_state s = run("bd139");
+    s = run("2n3055", s);
+    EXPECT_EQ(s.text2,
+              "\r\n" + table.substr(table.find("BD139")) + "\r\n" +
+                  table.substr(table.find("2N3055"),
+                               table.find("\r\n", table.find("2N3055")) - table.find("2N3055")));
+    s = run("nothing", s);
+    EXPECT_TRUE(s.label3_visible);
+    EXPECT_EQ(s.text1[1], "NPN");
+    EXPECT_EQ(s.text1[2], "TO-3");
+    s = run("bd139", s);
+    EXPECT_FALSE(s.label3_visible);
+}
+
+TEST_F(Find, ReadsUtf8AndWindows1252AndFoldsCaseByUnicode) {
+    write_file("bipolar.txt",
+               "\xc3\x84K1\tNPN\t25\xc2\xb0"
+               "C\r\n" // UTF-8: ÄK1, 25°C
+               "\xc4K2\tPNP\t25\xb0"
+               "C\r\n"                         // the same in Windows-1252
+               "\xe2\x84\xaaSP2222\tNPN\r\n"); // Kelvin sign K
+    struct row {
+        std::string key;
+        std::string text2;
+    } rows[] = {
+        {"\xc3\xa4k", "\r\n\xc3\x84K1\tNPN\t25\xc2\xb0"
+                      "C\r\n\xc3\x84K2\tPNP\t25\xc2\xb0"
+                      "C"},
+        {"\xc2\xb0"
+         "c",
+         "\r\n\xc3\x84K1\tNPN\t25\xc2\xb0"
+         "C\r\n\xc3\x84K2\tPNP\t25\xc2\xb0"
+         "C"},
+        {"ksp", "\r\n\xe2\x84\xaaSP2222\tNPN"}, // an ASCII key matches a letter folding to it
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(run(r.key).text2, r.text2) << r.key;
+    }
+    EXPECT_EQ(run("\xc3\xa4k2").text1[0], "\xc3\x84K2"); // the box is upper-cased by Unicode
+}
+
+TEST_F(Find, AnEmptyFileHasNoRecords) {
+    write_file("bipolar.txt", "");
+    const window_state s = run("");
+    EXPECT_TRUE(s.label3_visible);
+    EXPECT_TRUE(s.text2.empty());
+    EXPECT_TRUE(sink.messages.empty());
+}
+
+TEST_F(Find, AFileThatCannotBeReadIsReportedAndChangesNothing) {
+    std::filesystem::create_directory("dirs");
+    std::filesystem::create_directory("dirs/bipolar.txt");
+    std::filesystem::create_directory("devices");
+    std::filesystem::create_symlink("/dev/zero", "devices/bipolar.txt");
+    std::filesystem::create_directory("missing");
+    for (const char* where : {"dirs", "devices", "missing"}) {
+        std::filesystem::current_path(dir() / where);
+        window_state before;
+        before.text1.fill("old");
+        before.text2 = "\r\nearlier";
+        before.label3_visible = true;
+        sink.messages.clear();
+        const window_state after = run("bc547", before);
+        before.text1[0] = "BC547";
+        EXPECT_EQ(after.text1, before.text1) << where;
+        EXPECT_EQ(after.text2, before.text2) << where;
+        EXPECT_TRUE(after.label3_visible) << where;
+        ASSERT_EQ(sink.messages.size(), 1u) << where;
+        EXPECT_EQ(sink.messages[0].title, "Error");
+        EXPECT_NE(sink.messages[0].prompt.find((dir() / where / "bipolar.txt").string()),
+                  std::string::npos)
+            << sink.messages[0].prompt;
+    }
+}
+
+// The fast path of the scan must give the answer of the plain Unicode comparison on every input.
+// Lines are made of pieces that tempt it: letters that fold to ASCII, bytes that are not UTF-8,
+// every kind of line end, tabs; read blocks are small so lines land on block edges.
+TEST_F(Find, AgreesWithAPlainLineByLineSearch) {
+    const std::vector<std::string> pieces = {
+        "bc",           "BC",   "547",  "\t",       "\r\n", "\r",       "\n",
+        "\xe2\x84\xaa", "k",    "K",    "\xc5\xbf", "s",    "\xc3\xa4", "\xc3\x84",
+        "\xe4",         "\xc4", "\xb0", "x",        "-",    " "};
+    const std::vector<std::string> keys = {"bc547",
+                                           "k",
+                                           "ks",
+                                           "\xc3\xa4",
+                                           "\xe2\x84\xaa"
+                                           "S",
+                                           "\xc3\xa4k",
+                                           "",
+                                           "x",
+                                           "s\t",
+                                           "547 "};
+    std::mt19937 gen(2222);
+    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+    for (int round = 0; round < 60; ++round) {
+        std::string file;
+        for (int i = 0; i < 300; ++i) {
+            file += pieces[pick(gen)];
+        }
+        write_file("bipolar.txt", file);
+        // Plain reference: split into lines at every line end, decode, compare folded.
+        std::vector<std::string> lines;
+        std::string current;
+        for (char c : file + "\n") {
+            if (c == '\r' || c == '\n') {
+                if (!current.empty()) {
+                    lines.push_back(platform::decode_line(current));
+                }
+                current.clear();
+            } else {
+                current += c;
+            }
+        }
+        for (const std::string& key : keys) {
+            const std::string upper = platform::upper_case(key);
+            std::string expected;
+            for (const std::string& line : lines) {
+                if (platform::contains_ignoring_case(line, upper)) {
+                    expected += "\r\n" + line;
+                }
+            }
+            for (std::size_t block : {3u, 17u, 64u, 4096u}) {
+                window_state s;
+                s.text1[0] = key;
+                transistor_data::find(s, sink, "bipolar.txt", block);
+                ASSERT_EQ(s.text2, expected) << "key " << key << " block " << block;
+            }
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,131 @@
+#include "transistor_data/transistor_data.h"
+
+#include "recording_sink.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+namespace {
+
+using transistor_data::message_buttons;
+using transistor_data::window_state;
+using fields = std::array<std::string, 9>;
+
+class Add : public test_support::temp_dir_test {
+  protected:
+    window_state add(const fields& boxes) {
+        window_state s;
+        s.text1 = boxes;
+        s.text2 = "\r\nearlier";
+        transistor_data::add(s, sink);
+        EXPECT_EQ(s.text2, "\r\nearlier"); // Add leaves the matches alone
+        return s;
+    }
+    window_state find(const std::string& key) {
+        window_state s;
+        s.text1[0] = key;
+        transistor_data::find(s, sink);
+        return s;
+    }
+    test_support::recording_sink sink;
+};
+
+TEST_F(Add, WritesOneRecordThatFindReadsBack) {
+    struct row {
+        fields typed;
+        std::string line; // as written to the file
+        fields read_back; // what Find then shows
+    } rows[] = {
+        {{"bc547b", "npn", "to-92", "45v", "0.1a", "200-450", "300e6", "0.5", "at 25 C ambient"},
+         "BC547B\tNPN\tTO-92\t45V\t0.1a\t200-450\t300e6\t0.5\tat 25 C ambient\r\n",
+         {"BC547B", "NPN", "TO-92", "45V", "0.1a", "200-450", "300e6", "0.5", "at 25 C ambient"}},
+        {{"T2", "NPN", "TO-3", "60", "15", "20-70", "2.5e6", "", ""},
+         "T2\tNPN\tTO-3\t60\t15\t20-70\t2.5e6\t\t\r\n",
+         {"T2", "NPN", "TO-3", "60", "15", "20-70", "2.5e6", "", ""}},
+        {{"T3", "PNP", "TO-92", "40", "0.2", "100", "2.5e8", "0.6", "0.6"},
+         "T3\tPNP\tTO-92\t40\t0.2\t100\t2.5e8\t0.6\t0.6\r\n",
+         {"T3", "PNP", "TO-92", "40", "0.2", "100", "2.5e8", "0.6", "0.6"}},
+        {{"\xc3\xa4t4", " ", " ", " ", " ", " ", " ", "",
+          "stra\xc3\x9f"
+          "e"}, // blanks are data
+         "\xc3\x84T4\t \t \t \t \t \t \t\tstra\xc3\x9f"
+         "e\r\n",
+         {"\xc3\x84T4", " ", " ", " ", " ", " ", " ", "",
+          "stra\xc3\x9f"
+          "e"}},
+    };
+    std::string file;
+    for (const auto& r : rows) {
+        const window_state after = add(r.typed);
+        file += r.line;
+        EXPECT_EQ(read_file("bipolar.txt"), file);
+        EXPECT_EQ(after.text1, r.read_back); // boxes 0 to 3 show their capitals
+        EXPECT_EQ(find(r.typed[0]).text1, r.read_back);
+    }
+    EXPECT_TRUE(sink.messages.empty());
+}
+
+TEST_F(Add, RefusesARecordItCannotStore) {
+    const fields full = {"T1", "NPN", "TO-92", "45", "0.1", "100", "3e8", "0.5", "c"};
+    struct row {
+        std::size_t box;
+        std::string text;
+        std::string prompt;
+    } rows[] = {
+        {3, "", "Not enough data"},
+        {6, "", "Not enough data"},
+        {1, "N\tPN", "\"Polarity\" field holds a tab or a line break"},
+        {8, "line\nbreak", "\"Comment\" field holds a tab or a line break"},
+        {7, "\r", "\"Pwr (W)\" field holds a tab or a line break"},
+    };
+    for (const bool file_exists : {false, true}) {
+        if (file_exists) {
+            write_file("bipolar.txt", "OLD");
+        }
+        for (const auto& r : rows) {
+            fields typed = full;
+            typed[r.box] = r.text;
+            sink.messages.clear();
+            const window_state after = add(typed);
+            EXPECT_EQ(after.text1, typed) << r.box; // nothing upper-cased either
+            ASSERT_EQ(sink.messages.size(), 1u);
+            EXPECT_EQ(sink.messages[0].title, "Error");
+            EXPECT_NE(sink.messages[0].prompt.find(r.prompt), std::string::npos)
+                << sink.messages[0].prompt;
+            EXPECT_EQ(std::filesystem::exists("bipolar.txt"), file_exists);
+            if (file_exists) {
+                EXPECT_EQ(read_file("bipolar.txt"), "OLD");
+            }
+        }
+    }
+    // Two empty boxes, one box.
+    fields two_gaps = full;
+    two_gaps[0] = two_gaps[5] = "";
+    sink.messages.clear();
+    add(two_gaps);
+    ASSERT_EQ(sink.messages.size(), 1u);
+    EXPECT_EQ(sink.messages[0].prompt, "Not enough data");
+    EXPECT_EQ(sink.messages[0].buttons, message_buttons::ok_cancel);
+}
+
+TEST_F(Add, NeverGluesTheRecordOntoAnOpenLastLine) {
+    write_file("bipolar.txt", "OLD\tNPN");
+    add({"t1", "n", "p", "1", "1", "1", "1", "1", "1"});
+    EXPECT_EQ(read_file("bipolar.txt"), "OLD\tNPN\r\nT1\tN\tP\t1\t1\t1\t1\t1\t1\r\n");
+    EXPECT_EQ(find("old").text1[1], "NPN");
+}
+
+TEST_F(Add, AFileThatCannotBeWrittenIsReportedAndLeftAlone) {
+    std::filesystem::create_directory("bipolar.txt");
+    const fields typed = {"t1", "npn", "to-92", "45", "0.1", "100", "3e8", "", ""};
+    const window_state after = add(typed);
+    EXPECT_EQ(after.text1, typed);
+    ASSERT_EQ(sink.messages.size(), 1u);
+    EXPECT_NE(sink.messages[0].prompt.find((dir() / "bipolar.txt").string()), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_empty("bipolar.txt"));
+}
+
+} // namespace
