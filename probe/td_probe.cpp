@@ -2,6 +2,7 @@
 // Steps come from the command line and run in order; the state is printed at the end.
 
 #include "platform/text.h"
+#include "platform/text_search.h"
 #include "transistor_data/transistor_data.h"
 
 #include <cstdio>
@@ -108,11 +109,8 @@ int main(int argc, char** argv) {
         out += "Text1(" + std::to_string(i) + ")=" + escaped(state.text1[i]) + '\n';
     }
     out += state.label3_visible ? "Label3=shown\n" : "Label3=hidden\n";
-    std::size_t lines = 0;
-    for (std::size_t at = state.text2.find("\r\n"); at != std::string::npos;
-         at = state.text2.find("\r\n", at + 2)) {
-        ++lines;
-    }
+    // A matched line holds no line end, so each LF in text2 is the end of the CR LF before a line.
+    const std::size_t lines = platform::count_byte(state.text2, '\n');
     out += "Text2.bytes=" + std::to_string(state.text2.size()) + '\n';
     out += "Text2.lines=" + std::to_string(lines) + '\n';
     if (show_text2) {

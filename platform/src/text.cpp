@@ -1,8 +1,8 @@
 #include "platform/text.h"
 
-#include <QChar>
-#include <QString>
+#include "case_tables.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -77,21 +77,42 @@ constexpr std::array<char16_t, 32> cp1252_high = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
+char32_t fold(char32_t cp) {
+    using namespace case_tables;
+    const auto* end = folds + fold_count;
+    const auto* at = std::lower_bound(folds, end, cp,
+                                      [](const fold_entry& e, char32_t c) { return e.from < c; });
+    return at != end && at->from == cp ? at->to : cp;
+}
+
+const char* upper(char32_t cp) {
+    using namespace case_tables;
+    const auto* end = uppers + upper_count;
+    const auto* at = std::lower_bound(uppers, end, cp,
+                                      [](const upper_entry& e, char32_t c) { return e.from < c; });
+    return at != end && at->from == cp ? at->utf8 : nullptr;
+}
+
 } // namespace
 
 std::string upper_case(std::string_view utf8) {
-    if (is_ascii(utf8)) {
-        std::string out(utf8);
-        for (char& c : out) {
-            if (c >= 'a' && c <= 'z') {
-                c = static_cast<char>(c - 'a' + 'A');
-            }
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        if (b < 0x80) {
+            out += static_cast<char>(b >= 'a' && b <= 'z' ? b - 'a' + 'A' : b);
+            ++i;
+            continue;
         }
-        return out;
+        const char32_t cp = next_code_point(utf8, i);
+        if (const char* mapped = upper(cp)) {
+            out += mapped;
+        } else {
+            append_utf8(out, cp);
+        }
     }
-    const QByteArray upper =
-        QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).toUpper().toUtf8();
-    return std::string(upper.constData(), static_cast<std::size_t>(upper.size()));
+    return out;
 }
 
 std::string case_fold(std::string_view utf8) {
@@ -104,7 +125,7 @@ std::string case_fold(std::string_view utf8) {
             ++i;
             continue;
         }
-        append_utf8(out, QChar::toCaseFolded(next_code_point(utf8, i)));
+        append_utf8(out, fold(next_code_point(utf8, i)));
     }
     return out;
 }

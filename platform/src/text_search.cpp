@@ -1,7 +1,5 @@
 #include "platform/text_search.h"
 
-#include <cstring>
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -128,6 +126,77 @@ std::size_t find_line_end(std::string_view bytes, std::size_t from) {
         }
     }
     return n;
+}
+
+bool plain_ascii_lines(std::string_view bytes, std::size_t& last_tab_line) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    auto is_end = [](unsigned char c) { return c == '\r' || c == '\n'; };
+    if (n == 0 || is_end(p[0])) {
+        return false;
+    }
+    last_tab_line = p[0] == '\t' ? 0 : std::string_view::npos;
+    // At each place i: a CR must have an LF at i + 1 and no line end at i + 2; an LF at i + 1
+    // must have a CR at i. An LF at i with a TAB at i + 1 starts a line with a TAB.
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i tab = _mm_set1_epi8('\t');
+    for (; i + 18 <= n; i += 16) {
+        const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+        const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 2));
+        const int crs = _mm_movemask_epi8(_mm_cmpeq_epi8(v0, cr));
+        const int lfs_after = _mm_movemask_epi8(_mm_cmpeq_epi8(v1, lf));
+        const int ends_next =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v2, cr), _mm_cmpeq_epi8(v2, lf)));
+        if (crs != lfs_after || (crs & ends_next) != 0 || _mm_movemask_epi8(v0) != 0) {
+            return false;
+        }
+        const unsigned tab_lines = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(v0, lf), _mm_cmpeq_epi8(v1, tab))));
+        if (tab_lines != 0) {
+            last_tab_line = i + 32 - static_cast<std::size_t>(__builtin_clz(tab_lines));
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        if (p[i] >= 0x80) {
+            return false;
+        }
+        if (i + 1 < n) {
+            if ((p[i] == '\r') != (p[i + 1] == '\n')) {
+                return false;
+            }
+            if (p[i] == '\r' && i + 2 < n && is_end(p[i + 2])) {
+                return false;
+            }
+            if (p[i] == '\n' && p[i + 1] == '\t') {
+                last_tab_line = i + 1;
+            }
+        }
+    }
+    return p[n - 1] != '\r';
+}
+
+std::size_t count_byte(std::string_view bytes, char c) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    std::size_t count = 0;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i v = _mm_set1_epi8(c);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        count += static_cast<std::size_t>(
+            __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, v)))));
+    }
+#endif
+    for (; i < n; ++i) {
+        count += p[i] == static_cast<unsigned char>(c);
+    }
+    return count;
 }
 
 } // namespace platform

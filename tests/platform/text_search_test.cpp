@@ -85,4 +85,35 @@ TEST(ScanHelpers, AgreeWithByteByByteScans) {
     }
 }
 
+TEST(PlainAsciiLines, AgreesWithALineByLineCheck) {
+    std::mt19937 gen(2907);
+    const std::string pieces[] = {"a", "\t", "\r\n", "\r", "\n", "\xb0", "bc"};
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        for (int i = round % 40; i > 0; --i) {
+            // mostly well-formed, so both answers come up
+            text += round % 3 == 0 ? pieces[pick(gen)] : pieces[pick(gen) % 3];
+        }
+        bool plain = !text.empty();
+        std::size_t expected_tab = std::string::npos;
+        for (std::size_t start = 0; plain && start < text.size();) {
+            const std::size_t end = text.find_first_of("\r\n", start);
+            const std::string line = text.substr(start, end - start);
+            plain = !line.empty() && line.find('\xb0') == std::string::npos &&
+                    (end == std::string::npos || text.compare(end, 2, "\r\n") == 0);
+            if (plain && line[0] == '\t') {
+                expected_tab = start;
+            }
+            start = end == std::string::npos ? text.size() : end + 2;
+        }
+        std::size_t tab = 12345;
+        ASSERT_EQ(platform::plain_ascii_lines(text, tab), plain) << round;
+        if (plain) {
+            ASSERT_EQ(tab, expected_tab) << round;
+        }
+    }
+    EXPECT_EQ(platform::count_byte(std::string(100, '\n') + "x\n", '\n'), 101u);
+}
+
 } // namespace

@@ -192,14 +192,16 @@ TEST_F(Find, AFileThatCannotBeReadIsReportedAndChangesNothing) {
     }
 }
 
-// The fast path of the scan must give the answer of the plain Unicode comparison on every input.
-// Lines are made of pieces that tempt it: letters that fold to ASCII, bytes that are not UTF-8,
-// every kind of line end, tabs; read blocks are small so lines land on block edges.
+// The fast paths of the scan must give the answer of the plain Unicode comparison on every input.
+// Tables are made of pieces that tempt them: letters that fold to ASCII, bytes that are not UTF-8,
+// every kind of line end, tabs; or of plain ASCII lines joined by CR LF, some starting with a TAB.
+// Read blocks are small so lines land on block edges.
 TEST_F(Find, AgreesWithAPlainLineByLineSearch) {
-    const std::vector<std::string> pieces = {
+    const std::vector<std::string> tempting = {
         "bc",           "BC",   "547",  "\t",       "\r\n", "\r",       "\n",
         "\xe2\x84\xaa", "k",    "K",    "\xc5\xbf", "s",    "\xc3\xa4", "\xc3\x84",
         "\xe4",         "\xc4", "\xb0", "x",        "-",    " "};
+    const std::vector<std::string> plain = {"bc", "BC", "547", "\t", "\r\n", "k", "s", "x", " "};
     const std::vector<std::string> keys = {"bc547",
                                            "k",
                                            "ks",
@@ -212,11 +214,17 @@ TEST_F(Find, AgreesWithAPlainLineByLineSearch) {
                                            "s\t",
                                            "547 "};
     std::mt19937 gen(2222);
-    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
-    for (int round = 0; round < 60; ++round) {
+    for (int round = 0; round < 80; ++round) {
+        const auto& pieces = round % 2 == 0 ? tempting : plain;
+        std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
         std::string file;
         for (int i = 0; i < 300; ++i) {
-            file += pieces[pick(gen)];
+            const std::string& piece = pieces[pick(gen)];
+            // keep plain tables free of blank lines and of a line end at the start
+            if (&pieces == &plain && piece == "\r\n" && (file.empty() || file.back() == '\n')) {
+                continue;
+            }
+            file += piece;
         }
         write_file("bipolar.txt", file);
         // Plain reference: split into lines at every line end, decode, compare folded.
@@ -235,16 +243,25 @@ TEST_F(Find, AgreesWithAPlainLineByLineSearch) {
         for (const std::string& key : keys) {
             const std::string upper = platform::upper_case(key);
             std::string expected;
+            std::string chosen, exact;
             for (const std::string& line : lines) {
                 if (platform::contains_ignoring_case(line, upper)) {
                     expected += "\r\n" + line;
+                    chosen = line;
+                    if (platform::equal_ignoring_case(line.substr(0, line.find('\t')), upper)) {
+                        exact = line;
+                    }
                 }
             }
+            const auto boxes = transistor_data::split_record(exact.empty() ? chosen : exact);
             for (std::size_t block : {3u, 17u, 64u, 4096u}) {
                 window_state s;
                 s.text1[0] = key;
                 transistor_data::find(s, sink, "bipolar.txt", block);
                 ASSERT_EQ(s.text2, expected) << "key " << key << " block " << block;
+                for (std::size_t i = 1; i < 9 && !expected.empty(); ++i) {
+                    ASSERT_EQ(s.text1[i], boxes[i]) << "key " << key << " block " << block;
+                }
             }
         }
     }

@@ -31,6 +31,14 @@ std::size_t find_non_ascii(std::string_view bytes, std::size_t from = 0);
 // Position of the first CR or LF at or after `from`, or bytes.size().
 std::size_t find_line_end(std::string_view bytes, std::size_t from = 0);
 
+// True when `bytes` is ASCII lines joined by single CR LF pairs, none of them empty, with one CR LF
+// at the end or none: such text can be copied in one piece where others are taken apart line by
+// line. When true, `last_tab_line` is the start of the last line that begins with a TAB, or npos.
+bool plain_ascii_lines(std::string_view bytes, std::size_t& last_tab_line);
+
+// How many times `c` occurs in `bytes`.
+std::size_t count_byte(std::string_view bytes, char c);
+
 // Case-blind ASCII equality; `folded` is lower case already.
 bool ascii_equal_folded(std::string_view bytes, std::string_view folded);
 

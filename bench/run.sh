@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Times td-probe against GNU grep on the same generated table, in one run, as whole processes, and
+# prints the ratios of the medians. Usage: bench/run.sh [build-dir]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$top/build}" && pwd)
+"$top/scripts/install-deps.sh" hyperfine time grep >/dev/null
+
+work="$top/bench/work"
+mkdir -p "$work/large" "$work/small"
+[ -s "$work/large/bipolar.txt" ] || "$build/bin/generate-table" 1000000 >"$work/large/bipolar.txt"
+[ -s "$work/small/bipolar.txt" ] || "$build/bin/generate-table" 1000 >"$work/small/bipolar.txt"
+probe="$build/bin/td-probe"
+cd "$work/large"
+echo "table: $(wc -l <bipolar.txt) records, $(du -m bipolar.txt | cut -f1) MB; locale: ${LC_ALL:-${LANG:-C}}"
+
+# median_ratio NAME OURS THEIRS LIMIT: both commands' output is read through a pipe, so grep cannot
+# stop at its first match as it does when writing to /dev/null.
+median_ratio() {
+    local name=$1 ours=$2 theirs=$3 limit=$4 csv="$work/$1.csv"
+    hyperfine -N --warmup 3 --runs "${RUNS:-30}" --output=pipe --export-csv "$csv" \
+        "$ours" "$theirs" >/dev/null 2>&1
+    awk -F, -v name="$name" -v limit="$limit" 'NR == 2 { a = $4 } NR == 3 { b = $4 }
+        END { r = a / b; printf "%-10s td-probe %7.1f ms  grep %7.1f ms  ratio %.2f  (limit %.1f) %s\n",
+              name, a * 1000, b * 1000, r, limit, r <= limit ? "ok" : "OVER" }' "$csv"
+}
+
+median_ratio selective "$probe set 0 ZTX1048A find" "grep -i -F -c ZTX1048A bipolar.txt" 1.0
+median_ratio one-pct "$probe set 0 SOT-89 find" "grep -i -F SOT-89 bipolar.txt" 1.0
+median_ratio every-line "$probe set 0 '' find" "grep -c '' bipolar.txt" 1.5
+
+peak_kib() { (cd "$1" && /usr/bin/time -f %M "$probe" set 0 ZTX1048A find 2>&1 >/dev/null | tail -n 1); }
+large=$(peak_kib "$work/large")
+small=$(peak_kib "$work/small")
+awk -v l="$large" -v s="$small" 'BEGIN { d = (l - s) / 1024;
+    printf "peak memory of a selective Find: %.1f MiB on the large table, %.1f MiB on 1,000 lines, difference %.1f MiB (limit 16) %s\n",
+           l / 1024, s / 1024, d, d <= 16 ? "ok" : "OVER" }'

@@ -1,0 +1,22 @@
+#pragma once
+// Unicode case data for code points from U+0080 on, sorted by code point; ASCII is done by hand.
+
+#include <cstddef>
+
+namespace platform::case_tables {
+
+struct fold_entry {
+    char32_t from;
+    char32_t to;
+};
+struct upper_entry {
+    char32_t from;
+    const char* utf8; // may be longer than one code point ("ß" -> "SS")
+};
+
+extern const fold_entry folds[];
+extern const std::size_t fold_count;
+extern const upper_entry uppers[];
+extern const std::size_t upper_count;
+
+} // namespace platform::case_tables
