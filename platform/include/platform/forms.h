@@ -1,0 +1,67 @@
+#pragma once
+// The forms layer: what the windows of this program need from Qt Widgets, in the terms they are
+// designed in. Geometry is given in twips (1/1440 inch) and placed at the screen's logical
+// resolution; controls of one kind and role form arrays addressed by index, with one click handler
+// that receives the index; message boxes are modal; ending the program closes every window at once.
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QAbstractButton;
+
+namespace platform::forms {
+
+inline constexpr int twips_per_inch = 1440;
+
+// Twips to device-independent pixels at `w`'s logical resolution.
+int px(const QWidget* w, int twips);
+
+// Sets `w`'s geometry from twips. Edges are converted, not widths, so neighbours that touch in
+// twips touch on screen too.
+void place(QWidget* w, int left, int top, int width, int height);
+
+// The name a control is found by: "Text1" alone, or "Text1(3)" for a member of an array.
+QString control_name(const QString& name, int index = -1);
+
+// Gives the controls one font, shrunk from `point_size` until the text of each shows whole in its
+// rectangle (for a word-wrapped label: in as many lines as its height holds). Controls that share a
+// role share a size, so a row of captions does not look ragged.
+void fit_font(const std::vector<QWidget*>& controls, qreal point_size, bool bold = false);
+
+// Controls of one kind and role, addressed by index from 0.
+template <typename T> class control_array {
+  public:
+    void add(T* control) { controls_.push_back(control); }
+    T* operator[](int index) const { return controls_.at(static_cast<std::size_t>(index)); }
+    int size() const { return static_cast<int>(controls_.size()); }
+    auto begin() const { return controls_.begin(); }
+    auto end() const { return controls_.end(); }
+
+  private:
+    std::vector<T*> controls_;
+};
+
+// One Click handler for a whole array of buttons; it receives the index of the one clicked.
+void on_click(const control_array<QAbstractButton>& buttons, QObject* context,
+              std::function<void(int)> handler);
+
+enum class buttons { ok, ok_cancel };
+
+// A modal message box over `parent`; returns once either button closes it.
+void message_box(QWidget* parent, const QString& title, const QString& prompt, buttons which,
+                 bool is_error);
+
+// Shows a modeless window, or brings it to the front when it is showing already.
+void show_modeless(QWidget* window);
+
+// Ends the program at once: every window is hidden without close events, and the event loop
+// returns.
+void end_program();
+
+// Whether a display can be reached; when not, `why` tells the user what to do instead.
+bool display_available(QString& why);
+
+} // namespace platform::forms

@@ -1,0 +1,142 @@
+#include "platform/forms.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace platform::forms {
+
+int px(const QWidget* w, int twips) {
+    return static_cast<int>(std::lround(double(twips) * w->logicalDpiX() / twips_per_inch));
+}
+
+void place(QWidget* w, int left, int top, int width, int height) {
+    const int x0 = px(w, left);
+    const int y0 = px(w, top);
+    w->setGeometry(x0, y0, px(w, left + width) - x0, px(w, top + height) - y0);
+}
+
+QString control_name(const QString& name, int index) {
+    return index < 0 ? name : QStringLiteral("%1(%2)").arg(name).arg(index);
+}
+
+namespace {
+
+QString shown_text(const QWidget* w) {
+    if (const auto* label = qobject_cast<const QLabel*>(w)) {
+        return label->text();
+    }
+    if (const auto* button = qobject_cast<const QAbstractButton*>(w)) {
+        return button->text();
+    }
+    return {};
+}
+
+bool fits(const QWidget* w, const QFont& font) {
+    const QFontMetrics metrics(font);
+    QString text = shown_text(w);
+    text.remove(QLatin1Char('&')); // an access-key marker takes no room
+    const QRect room = w->contentsRect();
+    if (const auto* label = qobject_cast<const QLabel*>(w); label && label->wordWrap()) {
+        const QRect needed = metrics.boundingRect(QRect(0, 0, room.width(), 10000),
+                                                  Qt::TextWordWrap | Qt::AlignLeft, text);
+        return needed.height() <= room.height();
+    }
+    // A button needs room for its frame as well.
+    const int frame = qobject_cast<const QAbstractButton*>(w) ? 8 : 0;
+    return metrics.horizontalAdvance(text) + frame <= room.width() &&
+           metrics.height() <= room.height();
+}
+
+} // namespace
+
+void fit_font(const std::vector<QWidget*>& controls, qreal point_size, bool bold) {
+    if (controls.empty()) {
+        return;
+    }
+    QFont font = controls.front()->font();
+    font.setBold(bold);
+    for (qreal size = point_size; size >= 5.0; size -= 0.25) {
+        font.setPointSizeF(size);
+        bool all_fit = true;
+        for (const QWidget* w : controls) {
+            all_fit = all_fit && fits(w, font);
+        }
+        if (all_fit) {
+            break;
+        }
+    }
+    for (QWidget* w : controls) {
+        w->setFont(font);
+    }
+}
+
+void on_click(const control_array<QAbstractButton>& buttons, QObject* context,
+              std::function<void(int)> handler) {
+    for (int i = 0; i < buttons.size(); ++i) {
+        QObject::connect(buttons[i], &QAbstractButton::clicked, context,
+                         [handler, i] { handler(i); });
+    }
+}
+
+void message_box(QWidget* parent, const QString& title, const QString& prompt, buttons which,
+                 bool is_error) {
+    QMessageBox box(is_error ? QMessageBox::Critical : QMessageBox::NoIcon, title, prompt,
+                    which == buttons::ok ? QMessageBox::Ok : QMessageBox::Ok | QMessageBox::Cancel,
+                    parent);
+    box.setObjectName(QStringLiteral("message_box"));
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+}
+
+void show_modeless(QWidget* window) {
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void end_program() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->parentWidget() == nullptr) {
+            w->hide();
+        }
+    }
+    QCoreApplication::exit(0);
+}
+
+bool display_available(QString& why) {
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
+        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        return true; // the user chose a platform, or a Wayland session will answer
+    }
+    const QString display = qEnvironmentVariable("DISPLAY");
+    const QString hint = QStringLiteral(
+        "To run it without a screen, start it under a virtual one: xvfb-run transistor-data");
+    if (display.isEmpty()) {
+        why = QStringLiteral("transistor-data needs a graphical display, and none is set "
+                             "(DISPLAY and WAYLAND_DISPLAY are empty). ") +
+              hint;
+        return false;
+    }
+    // A local display ":N" listens on a socket; when it is missing, connecting would abort.
+    if (display.startsWith(QLatin1Char(':'))) {
+        const QString number = display.mid(1).section(QLatin1Char('.'), 0, 0);
+        if (!QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X") + number)) {
+            why = QStringLiteral("transistor-data cannot reach the display %1 (no X server "
+                                 "listens on /tmp/.X11-unix/X%2). ")
+                      .arg(display, number) +
+                  hint;
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace platform::forms

@@ -1,0 +1,82 @@
+#pragma once
+// Helpers for driving the real windows: finding controls by name, answering a modal message box,
+// and a working directory of its own holding a small table.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace ui_test {
+
+template <typename T> T* child(QWidget* window, const QString& name) {
+    T* found = window->findChild<T*>(name);
+    if (found == nullptr) {
+        qFatal("no control named %s", qPrintable(name));
+    }
+    return found;
+}
+
+// What a message box showed, and the button it was answered with.
+struct answered_box {
+    QString title;
+    QString prompt;
+    QStringList buttons;
+    bool seen = false;
+};
+
+// Waits for the next modal message box, notes what it shows and presses `button` on it.
+inline std::shared_ptr<answered_box> answer_next_box(QMessageBox::StandardButton button) {
+    auto result = std::make_shared<answered_box>();
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, result, button] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+            return;
+        }
+        result->seen = true;
+        result->title = box->windowTitle();
+        result->prompt = box->text();
+        for (QAbstractButton* b : box->buttons()) {
+            result->buttons << b->text().remove(QLatin1Char('&'));
+        }
+        poll->deleteLater();
+        box->button(button)->click();
+    });
+    poll->start(20);
+    return result;
+}
+
+// A fresh working directory for one test, holding bipolar.txt with `table`.
+class working_dir {
+  public:
+    explicit working_dir(const QByteArray& table) : previous_(QDir::currentPath()) {
+        QDir::setCurrent(dir_.path());
+        if (!table.isNull()) {
+            write(table);
+        }
+    }
+    ~working_dir() { QDir::setCurrent(previous_); }
+    void write(const QByteArray& table) const {
+        QFile file(path());
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(table);
+    }
+    QByteArray read() const {
+        QFile file(path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    QString path() const { return dir_.filePath(QStringLiteral("bipolar.txt")); }
+
+  private:
+    QString previous_;
+    QTemporaryDir dir_;
+};
+
+} // namespace ui_test

@@ -1,0 +1,68 @@
+#pragma once
+// The user interface. Form1 is the main window: it copies its nine boxes into a window_state, hands
+// that to Find or Add of the data core, and shows what comes back (boxes, "Not Found", the new part
+// of the matches). Clear, Exit, the two menu toggles and the About box are its own; searching the
+// table, the file and its failures are the core's.
+
+#include "platform/forms.h"
+#include "transistor_data/transistor_data.h"
+#include "ui/message_box_sink.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <cstddef>
+
+class QAction;
+class QAbstractButton;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace ui {
+
+class aboutbox;
+
+class Form1 : public QMainWindow {
+    Q_OBJECT
+  public:
+    explicit Form1(QWidget* parent = nullptr);
+    ~Form1() override;
+
+  private:
+    void build_controls();
+    void build_menus();
+
+    void Command1_Click(int index);
+    void option_show_Click();
+    void options_add_Click();
+    void help_about_Click();
+
+    void find();
+    void add();
+    void clear();
+
+    void read_boxes();
+    void show_state();
+
+    platform::forms::control_array<QLabel> Label1;
+    platform::forms::control_array<QLineEdit> Text1;
+    platform::forms::control_array<QAbstractButton> Command1;
+    QPlainTextEdit* Text2 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* Image1 = nullptr;
+    QAction* option_show = nullptr;
+    QAction* options_add = nullptr;
+    QAction* option_exit = nullptr;
+    QAction* help_about = nullptr;
+
+    transistor_data::window_state state_;
+    std::size_t text2_shown_ = 0; // bytes of state_.text2 already in Text2
+    message_box_sink sink_{this};
+    QPointer<aboutbox> about_;
+};
+
+} // namespace ui
