@@ -29,6 +29,20 @@ median_ratio selective "$probe set 0 ZTX1048A find" "grep -i -F -c ZTX1048A bipo
 median_ratio one-pct "$probe set 0 SOT-89 find" "grep -i -F SOT-89 bipolar.txt" 1.0
 median_ratio every-line "$probe set 0 '' find" "grep -c '' bipolar.txt" 1.5
 
+# ui_ratio NAME KEY: one Find from the real window with "Show all Matches" checked, click to
+# repaint, against the whole td-probe process for the same Find measured above.
+ui_ratio() {
+    local name=$1 key=$2
+    local ui
+    ui=$(QT_QPA_PLATFORM=offscreen "$build/bin/ui-bench" "$key" "${UI_RUNS:-9}" 2>/dev/null)
+    awk -F, -v name="$name" -v ui="$ui" 'NR == 2 { t = $4 * 1000 }
+        END { r = ui / t; printf "window     %-10s %7.1f ms  td-probe %7.1f ms  ratio %.2f  (limit 3.0) %s\n",
+              name, ui, t, r, r <= 3 ? "ok" : "OVER" }' "$work/$name.csv"
+}
+ui_ratio selective ZTX1048A
+ui_ratio one-pct SOT-89
+ui_ratio every-line ''
+
 peak_kib() { (cd "$1" && /usr/bin/time -f %M "$probe" set 0 ZTX1048A find 2>&1 >/dev/null | tail -n 1); }
 large=$(peak_kib "$work/large")
 small=$(peak_kib "$work/small")

@@ -10,11 +10,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QShortcut>
-#include <QTextCursor>
 
 #include <array>
 
@@ -120,12 +117,12 @@ void Form1::build_controls() {
     place(Label5, 90, 90, 8385, 330);
 
     // Created after the banner so that, when shown, it lies over it.
-    Text2 = new QPlainTextEdit(form);
+    // It shows the window state's matches in place; only the lines in sight are laid out, so the
+    // whole of a large table shows at once.
+    Text2 = new platform::forms::line_view(form);
     Text2->setObjectName(QStringLiteral("Text2"));
-    Text2->setReadOnly(true);
-    Text2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Text2->show_text(&state_.text2);
     Text2->setFocusPolicy(Qt::ClickFocus); // not in the keyboard order of the field boxes
-    Text2->setUndoRedoEnabled(false);
     place(Text2, 90, 0, 8430, 510);
     Text2->hide();
 
@@ -302,23 +299,7 @@ void Form1::show_state() {
     }
     Label3->setVisible(state_.label3_visible);
 
-    // The matches only ever grow between Clears, so only what is new goes into the box: a long
-    // list stays quick to extend and keeps its place.
-    const std::string& all = state_.text2;
-    if (all.size() < text2_shown_) {
-        Text2->clear();
-        text2_shown_ = 0;
-    }
-    if (all.size() > text2_shown_) {
-        QString added = QString::fromUtf8(all.data() + text2_shown_,
-                                          static_cast<qsizetype>(all.size() - text2_shown_));
-        added.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        QTextCursor end(Text2->document());
-        end.movePosition(QTextCursor::End);
-        end.insertText(added);
-        text2_shown_ = all.size();
-        Text2->verticalScrollBar()->setValue(Text2->verticalScrollBar()->maximum());
-    }
+    Text2->text_changed();
 }
 
 } // namespace ui

@@ -1,13 +1,14 @@
 #include "ui/aboutbox.h"
 #include "ui/form1.h"
 
+#include "platform/line_view.h"
+
 #include "ui_test_support.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -49,7 +50,9 @@ class Form1Test : public QObject {
         return child<QPushButton>(form.get(), QStringLiteral("Command1(%1)").arg(i));
     }
     QAction* action(const char* name) { return child<QAction>(form.get(), QLatin1String(name)); }
-    QPlainTextEdit* matches() { return child<QPlainTextEdit>(form.get(), QStringLiteral("Text2")); }
+    platform::forms::line_view* matches() {
+        return child<platform::forms::line_view>(form.get(), QStringLiteral("Text2"));
+    }
     QLabel* not_found() { return child<QLabel>(form.get(), QStringLiteral("Label3")); }
 
     void type_key_and_press_enter_in(int index, const QString& key) {
@@ -85,7 +88,6 @@ class Form1Test : public QObject {
             QVERIFY(child<QLabel>(form.get(), QLatin1String(name))->isVisible());
         }
         QVERIFY(!matches()->isVisible());
-        QVERIFY(matches()->isReadOnly());
         QVERIFY(!not_found()->isVisible());
         QVERIFY(!button(3)->isVisible());
         QCOMPARE(button(0)->text(), QStringLiteral("&Find"));
@@ -153,7 +155,7 @@ class Form1Test : public QObject {
         for (int i = 0; i < 9; ++i) {
             QVERIFY(box(i)->text().isEmpty());
         }
-        QVERIFY(matches()->toPlainText().isEmpty());
+        QVERIFY(matches()->text().isEmpty());
         QVERIFY(!not_found()->isVisible());
         QCOMPARE(QApplication::focusWidget(), box(0));
         // Clear leaves the toggles alone.
@@ -171,17 +173,17 @@ class Form1Test : public QObject {
         const QString expected = QStringLiteral("\nBD139\tNPN\tTO-126\t80\t1.5\t40-250\t190000000\t"
                                                 "12.5\tcase\n2N3055\tNPN\tTO-3\t60\t15\t20-70\t"
                                                 "2500000\t115\tcase");
-        QCOMPARE(matches()->toPlainText(), expected);
+        QCOMPARE(matches()->text(), expected);
         action("option_show")->trigger();
         QVERIFY(action("option_show")->isChecked());
         QVERIFY(matches()->isVisible());
         action("option_show")->trigger();
         QVERIFY(!matches()->isVisible());
-        QCOMPARE(matches()->toPlainText(), expected); // hiding keeps the text
+        QCOMPARE(matches()->text(), expected); // hiding keeps the text
         button(1)->click();
-        QVERIFY(matches()->toPlainText().isEmpty());
+        QVERIFY(matches()->text().isEmpty());
         type_key_and_press_enter_in(0, QStringLiteral("bd139"));
-        QCOMPARE(matches()->toPlainText(), expected.left(expected.indexOf(QLatin1Char('\n'), 1)));
+        QCOMPARE(matches()->text(), expected.left(expected.indexOf(QLatin1Char('\n'), 1)));
     }
 
     void addDataShowsTheAddButton() {

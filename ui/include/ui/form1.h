@@ -5,6 +5,7 @@
 // table, the file and its failures are the core's.
 
 #include "platform/forms.h"
+#include "platform/line_view.h"
 #include "transistor_data/transistor_data.h"
 #include "ui/message_box_sink.h"
 
@@ -17,7 +18,6 @@ class QAction;
 class QAbstractButton;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 
 namespace ui {
 
@@ -48,7 +48,7 @@ class Form1 : public QMainWindow {
     platform::forms::control_array<QLabel> Label1;
     platform::forms::control_array<QLineEdit> Text1;
     platform::forms::control_array<QAbstractButton> Command1;
-    QPlainTextEdit* Text2 = nullptr;
+    platform::forms::line_view* Text2 = nullptr;
     QLabel* Label2 = nullptr;
     QLabel* Label3 = nullptr;
     QLabel* Label4 = nullptr;
@@ -60,7 +60,6 @@ class Form1 : public QMainWindow {
     QAction* help_about = nullptr;
 
     transistor_data::window_state state_;
-    std::size_t text2_shown_ = 0; // bytes of state_.text2 already in Text2
     message_box_sink sink_{this};
     QPointer<aboutbox> about_;
 };
