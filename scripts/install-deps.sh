@@ -3,7 +3,7 @@
 # Usage: scripts/install-deps.sh [extra-package...]
 set -euo pipefail
 
-packages=(g++ cmake ninja-build make qt6-base-dev libgtest-dev libgl-dev "$@")
+packages=(g++ cmake ninja-build make qt6-base-dev libgtest-dev libgl-dev fonts-dejavu-core "$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -210,8 +210,15 @@ void Form1::build_controls() {
     std::vector<QWidget*> row(captions);
     row.insert(row.end(), buttons.begin(), buttons.end());
     platform::forms::fit_font(row, base);
-    platform::forms::fit_font(boxes, base);
-    platform::forms::fit_font({Label2, Label4}, base);
+    // The boxes show the widest values of the shipped table whole; a longer one shows on hover.
+    platform::forms::fit_font(boxes, base, false,
+                              {QStringLiteral("BC337-40"), QStringLiteral("NPN"),
+                               QStringLiteral("TO-220"), QStringLiteral("400"),
+                               QStringLiteral("0.15"), QStringLiteral("420-800"),
+                               QStringLiteral("300E6"), QStringLiteral("0.625"), QString()});
+    // Its second line must end before the logo that stands under it.
+    platform::forms::fit_font_around(Label2, base, platform::forms::px(this, 2565 - 90) - 6);
+    platform::forms::fit_font({Label4}, base);
     platform::forms::fit_font({Label3}, base, true);
     platform::forms::fit_font({Label5}, base + 0.75, true);
     QFont matches = Text2->font();

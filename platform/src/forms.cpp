@@ -5,8 +5,10 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextLayout>
 
 #include <cmath>
 #include <cstdlib>
@@ -30,6 +32,9 @@ QString control_name(const QString& name, int index) {
 namespace {
 
 QString shown_text(const QWidget* w) {
+    if (const auto* box = qobject_cast<const QLineEdit*>(w)) {
+        return box->text();
+    }
     if (const auto* label = qobject_cast<const QLabel*>(w)) {
         return label->text();
     }
@@ -39,9 +44,8 @@ QString shown_text(const QWidget* w) {
     return {};
 }
 
-bool fits(const QWidget* w, const QFont& font) {
+bool fits(const QWidget* w, const QFont& font, QString text) {
     const QFontMetrics metrics(font);
-    QString text = shown_text(w);
     text.remove(QLatin1Char('&')); // an access-key marker takes no room
     const QRect room = w->contentsRect();
     if (const auto* label = qobject_cast<const QLabel*>(w); label && label->wordWrap()) {
@@ -49,15 +53,17 @@ bool fits(const QWidget* w, const QFont& font) {
                                                   Qt::TextWordWrap | Qt::AlignLeft, text);
         return needed.height() <= room.height();
     }
-    // A button needs room for its frame as well.
-    const int frame = qobject_cast<const QAbstractButton*>(w) ? 8 : 0;
+    // A button or a text box needs room for its frame and inner margins as well.
+    const int frame =
+        qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w) ? 8 : 0;
     return metrics.horizontalAdvance(text) + frame <= room.width() &&
            metrics.height() <= room.height();
 }
 
 } // namespace
 
-void fit_font(const std::vector<QWidget*>& controls, qreal point_size, bool bold) {
+void fit_font(const std::vector<QWidget*>& controls, qreal point_size, bool bold,
+              const QStringList& samples) {
     if (controls.empty()) {
         return;
     }
@@ -66,8 +72,10 @@ void fit_font(const std::vector<QWidget*>& controls, qreal point_size, bool bold
     for (qreal size = point_size; size >= 5.0; size -= 0.25) {
         font.setPointSizeF(size);
         bool all_fit = true;
-        for (const QWidget* w : controls) {
-            all_fit = all_fit && fits(w, font);
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            const QString text =
+                qsizetype(i) < samples.size() ? samples[qsizetype(i)] : shown_text(controls[i]);
+            all_fit = all_fit && fits(controls[i], font, text);
         }
         if (all_fit) {
             break;
@@ -76,6 +84,28 @@ void fit_font(const std::vector<QWidget*>& controls, qreal point_size, bool bold
     for (QWidget* w : controls) {
         w->setFont(font);
     }
+}
+
+void fit_font_around(QLabel* label, qreal point_size, int last_line_width) {
+    QFont font = label->font();
+    const QRect room = label->contentsRect();
+    for (qreal size = point_size; size >= 5.0; size -= 0.25) {
+        font.setPointSizeF(size);
+        QTextLayout layout(label->text(), font);
+        layout.beginLayout();
+        int lines = 0;
+        qreal last = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(room.width());
+            last = line.naturalTextWidth();
+            ++lines;
+        }
+        layout.endLayout();
+        if (lines * QFontMetrics(font).lineSpacing() <= room.height() && last <= last_line_width) {
+            break;
+        }
+    }
+    label->setFont(font);
 }
 
 void on_click(const control_array<QAbstractButton>& buttons, QObject* context,

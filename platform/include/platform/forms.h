@@ -11,6 +11,7 @@
 #include <vector>
 
 class QAbstractButton;
+class QLabel;
 
 namespace platform::forms {
 
@@ -29,7 +30,13 @@ QString control_name(const QString& name, int index = -1);
 // Gives the controls one font, shrunk from `point_size` until the text of each shows whole in its
 // rectangle (for a word-wrapped label: in as many lines as its height holds). Controls that share a
 // role share a size, so a row of captions does not look ragged.
-void fit_font(const std::vector<QWidget*>& controls, qreal point_size, bool bold = false);
+// For a text box, `samples` gives the widest text it is meant to show in full (one per control).
+void fit_font(const std::vector<QWidget*>& controls, qreal point_size, bool bold = false,
+              const QStringList& samples = {});
+
+// Like fit_font for a word-wrapped label whose last line must stop short of `last_line_width`
+// pixels, as when a picture stands below the rest of the label.
+void fit_font_around(QLabel* label, qreal point_size, int last_line_width);
 
 // Controls of one kind and role, addressed by index from 0.
 template <typename T> class control_array {
