@@ -93,41 +93,42 @@ const char* upper(char32_t cp) {
     return at != end && at->from == cp ? at->utf8 : nullptr;
 }
 
-} // namespace
-
-std::string upper_case(std::string_view utf8) {
+// Rewrites a text code point by code point: ASCII through `ascii`, the rest through `wide`, which
+// appends its result (one code point or more) to the output.
+template <typename Ascii, typename Wide>
+std::string map_text(std::string_view utf8, Ascii ascii, Wide wide) {
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
         const auto b = static_cast<unsigned char>(utf8[i]);
         if (b < 0x80) {
-            out += static_cast<char>(b >= 'a' && b <= 'z' ? b - 'a' + 'A' : b);
+            out += static_cast<char>(ascii(b));
             ++i;
-            continue;
-        }
-        const char32_t cp = next_code_point(utf8, i);
-        if (const char* mapped = upper(cp)) {
-            out += mapped;
         } else {
-            append_utf8(out, cp);
+            wide(out, next_code_point(utf8, i));
         }
     }
     return out;
 }
 
+} // namespace
+
+std::string upper_case(std::string_view utf8) {
+    return map_text(
+        utf8, [](unsigned char b) { return b >= 'a' && b <= 'z' ? b - 'a' + 'A' : b; },
+        [](std::string& out, char32_t cp) {
+            if (const char* mapped = upper(cp)) {
+                out += mapped;
+            } else {
+                append_utf8(out, cp);
+            }
+        });
+}
+
 std::string case_fold(std::string_view utf8) {
-    std::string out;
-    out.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto b = static_cast<unsigned char>(utf8[i]);
-        if (b < 0x80) {
-            out += static_cast<char>(b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b);
-            ++i;
-            continue;
-        }
-        append_utf8(out, fold(next_code_point(utf8, i)));
-    }
-    return out;
+    return map_text(
+        utf8, [](unsigned char b) { return b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b; },
+        [](std::string& out, char32_t cp) { append_utf8(out, fold(cp)); });
 }
 
 bool is_ascii(std::string_view bytes) {
