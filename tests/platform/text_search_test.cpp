@@ -113,7 +113,13 @@ TEST(PlainAsciiLines, AgreesWithALineByLineCheck) {
             ASSERT_EQ(tab, expected_tab) << round;
         }
     }
-    EXPECT_EQ(platform::count_byte(std::string(100, '\n') + "x\n", '\n'), 101u);
+    // Past 255 sixteen-byte steps the running count must carry over.
+    for (std::size_t n : {0u, 15u, 16u, 101u, 4080u, 4096u, 100000u}) {
+        std::string text(n, '\n');
+        text += "x\n";
+        EXPECT_EQ(platform::count_byte(text, '\n'), n + 1);
+        EXPECT_EQ(platform::count_byte(text, 'x'), 1u);
+    }
 }
 
 } // namespace
