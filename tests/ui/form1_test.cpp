@@ -145,6 +145,28 @@ class Form1Test : public QObject {
         QVERIFY(!not_found()->isVisible());
     }
 
+    // An access key presses its button the way a click does, after the button's short press
+    // animation.
+    void accessKeysPressTheirButtons() {
+        box(0)->setText(QStringLiteral("bd139"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::AltModifier);
+        QTRY_COMPARE(box(2)->text(), QStringLiteral("TO-126"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::AltModifier);
+        QTRY_VERIFY(box(0)->text().isEmpty());
+        // Alt+A does nothing while Add is hidden, and adds once it shows.
+        const char* typed[] = {"t1", "npn", "to-92", "45", "0.1", "100", "3e8", "", ""};
+        for (int i = 0; i < 9; ++i) {
+            box(i)->setText(QLatin1String(typed[i]));
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
+        QTest::qWait(300);
+        QCOMPARE(dir->read(), table);
+        box(0)->setText(QStringLiteral("t1")); // Qt's line edit takes an unclaimed Alt+A as text
+        options_add_on();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
+        QTRY_COMPARE(dir->read(), table + "T1\tNPN\tTO-92\t45\t0.1\t100\t3e8\t\t\r\n");
+    }
+
     void escClearsEverything() {
         type_key_and_press_enter_in(0, QStringLiteral("bd139"));
         type_key_and_press_enter_in(0, QStringLiteral("nothing like it"));
