@@ -28,5 +28,5 @@ sleep 0.5
 import -window "\$id" "$out"
 kill \$app
 SHOT
-xvfb-run -a -s "-screen 0 1024x400x24 -dpi 96" bash "$work/shoot.sh"
+xvfb-run -a -s "-screen 0 ${SCREEN:-1024x400x24} -dpi 96" bash "$work/shoot.sh"
 echo "wrote $out"
