@@ -3,6 +3,7 @@
 #include "ui/aboutbox.h"
 
 #include "resources/publisher.h"
+#include "transistor_data/record_format.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,21 +24,21 @@ using platform::forms::place;
 namespace {
 
 struct field_place {
-    const char* caption;
     int label_left, label_width, box_left, box_width;
 };
 
 // The field row, in twips: captions at top 585 (240 high), boxes at top 810 (330 high).
+// The captions are the data file's field names.
 constexpr std::array<field_place, transistor_data::field_count> field_row = {{
-    {"Type Number", 90, 1185, 90, 1185},
-    {"Polarity", 1350, 645, 1350, 645},
-    {"Package", 2025, 690, 2070, 735},
-    {"Vceo (V)", 2925, 690, 2880, 735},
-    {"Ic (A)", 3690, 510, 3690, 600},
-    {"Hfe", 4365, 735, 4365, 735},
-    {"Ft (Hz)", 5175, 600, 5175, 645},
-    {"Pwr (W)", 5850, 645, 5850, 645},
-    {"Comment", 6570, 1185, 6570, 1905},
+    {90, 1185, 90, 1185},
+    {1350, 645, 1350, 645},
+    {2025, 690, 2070, 735},
+    {2925, 690, 2880, 735},
+    {3690, 510, 3690, 600},
+    {4365, 735, 4365, 735},
+    {5175, 600, 5175, 645},
+    {5850, 645, 5850, 645},
+    {6570, 1185, 6570, 1905},
 }};
 
 struct button_place {
@@ -131,7 +132,9 @@ void Form1::build_controls() {
     for (std::size_t i = 0; i < field_row.size(); ++i) {
         const auto& f = field_row[i];
         const int index = static_cast<int>(i);
-        auto* label = new QLabel(QString::fromLatin1(f.caption), form);
+        const std::string_view caption = transistor_data::field_captions[i];
+        auto* label =
+            new QLabel(QString::fromLatin1(caption.data(), qsizetype(caption.size())), form);
         label->setObjectName(control_name(QStringLiteral("Label1"), index));
         place(label, f.label_left, 585, f.label_width, 240);
         Label1.add(label);
