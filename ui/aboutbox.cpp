@@ -22,8 +22,7 @@ aboutbox::aboutbox(QWidget* parent) : QDialog(parent) {
     // Qt lets a tool window close without regard to the program's end; this one counts as a
     // window of its own, so the program runs on while it is open.
     setAttribute(Qt::WA_QuitOnClose, true);
-    const qreal base =
-        QApplication::font().pointSizeF() > 0 ? QApplication::font().pointSizeF() : 9.0;
+    const qreal base = platform::forms::base_point_size();
 
     auto* Label3 = new QLabel(QStringLiteral("TRANSISTOR-DATA    Version 1.1"), this);
     Label3->setObjectName(QStringLiteral("Label3"));

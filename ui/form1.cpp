@@ -110,8 +110,7 @@ void Form1::build_menus() {
 void Form1::build_controls() {
     auto* form = new QWidget(this);
     setCentralWidget(form);
-    const qreal base =
-        QApplication::font().pointSizeF() > 0 ? QApplication::font().pointSizeF() : 9.0;
+    const qreal base = platform::forms::base_point_size();
 
     Label5 = new QLabel(resources::banner(), form);
     Label5->setObjectName(QStringLiteral("Label5"));

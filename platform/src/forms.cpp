@@ -62,6 +62,11 @@ bool fits(const QWidget* w, const QFont& font, QString text) {
 
 } // namespace
 
+qreal base_point_size() {
+    const qreal size = QApplication::font().pointSizeF();
+    return size > 0 ? size : 9.0; // a font set in pixels has no point size
+}
+
 void fit_font(const std::vector<QWidget*>& controls, qreal point_size, bool bold,
               const QStringList& samples) {
     if (controls.empty()) {

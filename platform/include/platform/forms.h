@@ -27,6 +27,9 @@ void place(QWidget* w, int left, int top, int width, int height);
 // The name a control is found by: "Text1" alone, or "Text1(3)" for a member of an array.
 QString control_name(const QString& name, int index = -1);
 
+// The desktop's font size in points, which fitted fonts start from.
+qreal base_point_size();
+
 // Gives the controls one font, shrunk from `point_size` until the text of each shows whole in its
 // rectangle (for a word-wrapped label: in as many lines as its height holds). Controls that share a
 // role share a size, so a row of captions does not look ragged.
