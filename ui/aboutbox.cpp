@@ -3,7 +3,6 @@
 #include "platform/forms.h"
 #include "resources/publisher.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 

@@ -6,7 +6,6 @@
 #include "transistor_data/record_format.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
