@@ -37,10 +37,11 @@ void line_view::rescan() {
 }
 
 void line_view::text_changed() {
-    if (text_ == nullptr || text_->size() < scanned_) {
-        if (text_ != nullptr || scanned_ != 0) {
-            rescan();
-        }
+    if (text_ == nullptr) {
+        return;
+    }
+    if (text_->size() < scanned_) {
+        rescan(); // cleared since the last look: read it afresh
         return;
     }
     const char* const begin = text_->data();

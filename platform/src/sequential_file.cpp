@@ -43,6 +43,29 @@ struct descriptor {
     }
 };
 
+// Opens `path` and makes sure it is a regular file: reading a device or a pipe may never end, and
+// writing to one is never what the user meant. O_NONBLOCK keeps open() from waiting on a FIFO.
+// Returns the descriptor and fills `st`; throws file_error naming `shown`.
+int open_regular(const std::filesystem::path& path, int flags, const std::filesystem::path& shown,
+                 struct stat& st) {
+    // Looked at before opening too, so that no device is ever opened, let alone created over.
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        throw file_error("open", shown, not_regular);
+    }
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0) {
+        throw file_error("open", shown, system_reason(errno));
+    }
+    // And after, in case the name was swapped in between.
+    const bool stated = ::fstat(fd, &st) == 0;
+    const int err = errno;
+    if (!stated || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw file_error("open", shown, stated ? not_regular : system_reason(err));
+    }
+    return fd;
+}
+
 } // namespace
 
 file_error::file_error(std::string action, std::filesystem::path path, std::string reason)
@@ -57,21 +80,8 @@ std::filesystem::path full_path(const std::filesystem::path& path) {
 
 block_reader::block_reader(const std::filesystem::path& path, std::size_t block_size)
     : path_(full_path(path)), buffer_(block_size < 2 ? 2 : block_size) {
-    // O_NONBLOCK keeps open() from waiting on a FIFO that has no writer; it is refused below.
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd_ < 0) {
-        throw file_error("open", path_, system_reason(errno));
-    }
     struct stat st {};
-    if (::fstat(fd_, &st) != 0) {
-        const int err = errno;
-        ::close(fd_);
-        throw file_error("open", path_, system_reason(err));
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd_);
-        throw file_error("open", path_, not_regular);
-    }
+    fd_ = open_regular(path, O_RDONLY, path_, st);
     size_at_open_ = static_cast<std::uint64_t>(st.st_size);
 }
 
@@ -126,20 +136,7 @@ void append_record(const std::filesystem::path& path, std::string_view record) {
     std::signal(SIGXFSZ, SIG_IGN);
 
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        throw file_error("open", shown, not_regular);
-    }
-    descriptor file{
-        ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666)};
-    if (file.fd < 0) {
-        throw file_error("open", shown, system_reason(errno));
-    }
-    if (::fstat(file.fd, &st) != 0) {
-        throw file_error("open", shown, system_reason(errno));
-    }
-    if (!S_ISREG(st.st_mode)) {
-        throw file_error("open", shown, not_regular);
-    }
+    descriptor file{open_regular(path, O_RDWR | O_APPEND | O_CREAT, shown, st)};
     // The lock makes the look at the last byte, the write and any cut-back one step against
     // another copy of the program appending at the same time.
     while (::flock(file.fd, LOCK_EX) != 0) {
