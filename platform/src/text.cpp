@@ -176,15 +176,20 @@ void append_decoded_line(std::string& out, std::string_view bytes) {
         out.append(bytes);
         return;
     }
-    for (char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x80) {
-            out += c;
-        } else if (b < 0xA0) {
-            append_utf8(out, cp1252_high[b - 0x80]);
-        } else {
-            append_utf8(out, b); // 0xA0..0xFF are Latin-1 in Windows-1252
+    // Runs of ASCII go in whole; only the bytes >= 0x80 are turned into characters one by one.
+    const char* const end = bytes.data() + bytes.size();
+    for (const char* p = bytes.data(); p != end;) {
+        const char* run = p;
+        while (p != end && static_cast<unsigned char>(*p) < 0x80) {
+            ++p;
         }
+        out.append(run, static_cast<std::size_t>(p - run));
+        if (p == end) {
+            break;
+        }
+        const auto b = static_cast<unsigned char>(*p++);
+        // 0xA0..0xFF are Latin-1 in Windows-1252.
+        append_utf8(out, b < 0xA0 ? cp1252_high[b - 0x80] : b);
     }
 }
 

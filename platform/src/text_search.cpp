@@ -26,6 +26,25 @@ bool equal_at(const unsigned char* p, std::string_view folded) {
     return true;
 }
 
+constexpr std::size_t npos_place = std::string_view::npos;
+
+// The key's first and last byte, and what to OR into a byte before comparing it with them:
+// 0x20 maps 'A'..'Z' onto 'a'..'z', and is used only where the key holds a letter, so a digit or
+// a sign still compares exactly.
+struct key_ends {
+    unsigned char first;
+    unsigned char last;
+    unsigned char first_case;
+    unsigned char last_case;
+};
+
+key_ends ends_of(std::string_view key) {
+    const auto first = static_cast<unsigned char>(key.front());
+    const auto last = static_cast<unsigned char>(key.back());
+    return {first, last, static_cast<unsigned char>(is_lower_letter(first) ? 0x20 : 0),
+            static_cast<unsigned char>(is_lower_letter(last) ? 0x20 : 0)};
+}
+
 // Does a letter whose caseless form holds ASCII start at p[0]? `left` bytes are readable there.
 // The list is that of the case tables (a test walks every code point against it).
 bool starts_ascii_foldable(const unsigned char* p, std::size_t left) {
@@ -63,23 +82,31 @@ bool have_avx2() {
 
 // The first/last byte filter of ascii_search::find, thirty-two places at a time, from place i as
 // long as the key fits behind them. Returns a match, or npos with i left where it stopped.
+// The places among the thirty-two from p where the key's first and last byte both agree.
+struct ends_filter_avx2 {
+    __m256i first, last, first_case, last_case;
+    std::size_t m;
+
+    __attribute__((target("avx2"))) ends_filter_avx2(const key_ends& e, std::size_t key_size)
+        : first(_mm256_set1_epi8(static_cast<char>(e.first))),
+          last(_mm256_set1_epi8(static_cast<char>(e.last))),
+          first_case(_mm256_set1_epi8(static_cast<char>(e.first_case))),
+          last_case(_mm256_set1_epi8(static_cast<char>(e.last_case))), m(key_size) {}
+
+    __attribute__((target("avx2"))) unsigned places(__m256i f, const unsigned char* p) const {
+        const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + m - 1));
+        return static_cast<unsigned>(_mm256_movemask_epi8(
+            _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(f, first_case), first),
+                             _mm256_cmpeq_epi8(_mm256_or_si256(l, last_case), last))));
+    }
+};
+
 __attribute__((target("avx2"))) std::size_t find_avx2(const unsigned char* p, std::size_t n,
-                                                      std::size_t& i, std::string_view key,
-                                                      unsigned char first_case,
-                                                      unsigned char last_case) {
-    const std::size_t m = key.size();
-    const __m256i vfirst = _mm256_set1_epi8(key.front());
-    const __m256i vlast = _mm256_set1_epi8(key.back());
-    const __m256i vfirst_case = _mm256_set1_epi8(static_cast<char>(first_case));
-    const __m256i vlast_case = _mm256_set1_epi8(static_cast<char>(last_case));
-    for (; i + m + 31 <= n; i += 32) {
+                                                      std::size_t& i, std::string_view key) {
+    const ends_filter_avx2 filter(ends_of(key), key.size());
+    for (; i + key.size() + 31 <= n; i += 32) {
         const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-        const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + m - 1));
-        const __m256i hit =
-            _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(f, vfirst_case), vfirst),
-                             _mm256_cmpeq_epi8(_mm256_or_si256(l, vlast_case), vlast));
-        for (auto bits = static_cast<unsigned>(_mm256_movemask_epi8(hit)); bits != 0;
-             bits &= bits - 1) {
+        for (unsigned bits = filter.places(f, p + i); bits != 0; bits &= bits - 1) {
             const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(bits));
             if (equal_at(p + at, key)) {
                 return at;
@@ -111,6 +138,16 @@ __attribute__((target("avx2"))) inline __m256i in_range(__m256i x, char low, cha
     return _mm256_cmpeq_epi8(_mm256_min_epu8(t, _mm256_set1_epi8(span)), t);
 }
 
+// The places among thirty-two bytes that hold a byte that can lead a letter whose caseless form
+// holds ASCII (0xC3..0xC7, 0xDF, 0xE1, 0xE2, 0xEF; a few more than needed).
+__attribute__((target("avx2"))) inline unsigned lead_places(__m256i v) {
+    const __m256i leads =
+        _mm256_or_si256(_mm256_or_si256(in_range(v, '\xC3', 4), in_range(v, '\xE1', 1)),
+                        _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\xDF')),
+                                        _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\xEF'))));
+    return static_cast<unsigned>(_mm256_movemask_epi8(leads));
+}
+
 // find_ascii_foldable thirty-two bytes at a time, from place i while that many are left: only
 // bytes that can lead such a letter (0xC3..0xC7, 0xDF, 0xE1, 0xE2, 0xEF; a few more than needed)
 // are looked at one by one. Returns the letter's place, or npos with i left where it stopped.
@@ -121,12 +158,7 @@ __attribute__((target("avx2"))) std::size_t foldable_avx2(const unsigned char* p
         if (_mm256_movemask_epi8(v) == 0) {
             continue;
         }
-        const __m256i leads =
-            _mm256_or_si256(_mm256_or_si256(in_range(v, '\xC3', 4), in_range(v, '\xE1', 1)),
-                            _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\xDF')),
-                                            _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\xEF'))));
-        for (auto bits = static_cast<unsigned>(_mm256_movemask_epi8(leads)); bits != 0;
-             bits &= bits - 1) {
+        for (unsigned bits = lead_places(v); bits != 0; bits &= bits - 1) {
             const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(bits));
             if (starts_ascii_foldable(p + at, n - at)) {
                 return at;
@@ -134,6 +166,58 @@ __attribute__((target("avx2"))) std::size_t foldable_avx2(const unsigned char* p
         }
     }
     return std::string_view::npos;
+}
+
+// Tells the first place in `hits` that holds a match, or in `leads` that begins a letter of
+// find_ascii_foldable's, counting from i; or npos. Bit k stands for place i + k.
+inline ascii_search::next_place first_of(std::uint64_t hits, std::uint64_t leads,
+                                         const unsigned char* p, std::size_t i, std::size_t n,
+                                         std::string_view key) {
+    for (std::uint64_t bits = hits | leads; bits != 0; bits &= bits - 1) {
+        const auto k = static_cast<unsigned>(__builtin_ctzll(bits));
+        const std::size_t at = i + k;
+        if (((leads >> k) & 1) != 0) {
+            if (starts_ascii_foldable(p + at, n - at)) {
+                return {at, true};
+            }
+        } else if (equal_at(p + at, key)) {
+            return {at, false};
+        }
+    }
+    return {};
+}
+
+// find_or_foldable's pass: find_avx2's filter and foldable_avx2's lead bytes on each load, while
+// the key fits behind the places, sixty-four of them a step so that a step without either costs
+// one branch; lead bytes are looked for only in steps with a byte >= 0x80. A match begins with an
+// ASCII byte and a letter with one >= 0x80, so the two never share a place.
+__attribute__((target("avx2"))) ascii_search::next_place
+find_or_foldable_avx2(const unsigned char* p, std::size_t n, std::size_t& i, std::string_view key) {
+    const ends_filter_avx2 filter(ends_of(key), key.size());
+    for (; i + key.size() + 63 <= n; i += 64) {
+        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32));
+        const std::uint64_t hits =
+            filter.places(low, p + i) | std::uint64_t{filter.places(high, p + i + 32)} << 32;
+        const std::uint64_t leads = _mm256_movemask_epi8(_mm256_or_si256(low, high)) == 0
+                                        ? 0
+                                        : lead_places(low) | std::uint64_t{lead_places(high)} << 32;
+        if ((hits | leads) == 0) {
+            continue;
+        }
+        if (const auto next = first_of(hits, leads, p, i, n, key); next.at != npos_place) {
+            return next;
+        }
+    }
+    for (; i + key.size() + 31 <= n; i += 32) {
+        const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        const unsigned leads = _mm256_movemask_epi8(f) == 0 ? 0 : lead_places(f);
+        if (const auto next = first_of(filter.places(f, p + i), leads, p, i, n, key);
+            next.at != npos_place) {
+            return next;
+        }
+    }
+    return {};
 }
 #endif
 
@@ -151,16 +235,11 @@ std::size_t ascii_search::find(std::string_view bytes, std::size_t from) const {
         return npos;
     }
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto first = static_cast<unsigned char>(key_.front());
-    const auto last = static_cast<unsigned char>(key_.back());
-    // OR-ing 0x20 into a byte maps 'A'..'Z' onto 'a'..'z'; it is applied only where the key holds a
-    // letter, so a digit or a sign still compares exactly.
-    const unsigned char first_case = is_lower_letter(first) ? 0x20 : 0;
-    const unsigned char last_case = is_lower_letter(last) ? 0x20 : 0;
+    const auto [first, last, first_case, last_case] = ends_of(key_);
     std::size_t i = from;
 #if defined(TEXT_SEARCH_AVX2)
     if (have_avx2()) {
-        if (const std::size_t at = find_avx2(p, n, i, key_, first_case, last_case); at != npos) {
+        if (const std::size_t at = find_avx2(p, n, i, key_); at != npos) {
             return at;
         }
     }
@@ -194,6 +273,23 @@ std::size_t ascii_search::find(std::string_view bytes, std::size_t from) const {
         }
     }
     return npos;
+}
+
+ascii_search::next_place ascii_search::find_or_foldable(std::string_view bytes,
+                                                        std::size_t from) const {
+    std::size_t i = from;
+#if defined(TEXT_SEARCH_AVX2)
+    if (have_avx2() && !key_.empty() && from <= bytes.size()) {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+        if (const auto next = find_or_foldable_avx2(p, bytes.size(), i, key_); next.at != npos) {
+            return next;
+        }
+    }
+#endif
+    // The rest, too short for the pass above, or without the processor's 32-byte compares.
+    const std::size_t hit = find(bytes, i);
+    const std::size_t letter = find_ascii_foldable(bytes, i);
+    return letter < hit ? next_place{letter, true} : next_place{hit, false};
 }
 
 #if defined(__SSE2__)

@@ -55,6 +55,35 @@ TEST(AsciiSearch, AgreesWithByteByByteSearchEverywhere) {
     }
 }
 
+// find_or_foldable() against find() and find_ascii_foldable() asked apart, on texts long enough
+// for several sixty-four-byte steps, of pieces that put matches, near-matches and letters that
+// fold to ASCII next to each other and next to bytes >= 0x80 that fold to nothing.
+TEST(AsciiSearch, FindOrFoldableTellsTheFirstOfBoth) {
+    std::mt19937 gen(9013);
+    const std::string pieces[] = {"x",        "Bk",       "bK0",          "\r\n", "\t",
+                                  "\xc2\xb0", "\xb0",     "\xc3\x9f",     "\xdf", "\xe2\x84\xaa",
+                                  "\xc3\xa4", "\xe2\x84", "\xef\xac\x81", "k"};
+    const std::string keys[] = {"k", "bk0", "k0x", "bk0bk0bk0bk0bk0bk0"};
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+    for (int round = 0; round < 600; ++round) {
+        std::string text;
+        for (int i = round % 150; i > 0; --i) {
+            // mostly ASCII, so long stretches hold neither
+            text += round % 4 == 0 ? pieces[pick(gen)] : pieces[pick(gen) % 5];
+        }
+        for (const std::string& key : keys) {
+            const platform::ascii_search search(key);
+            for (std::size_t from = 0; from <= text.size(); from += 5) {
+                const std::size_t hit = naive_find(text, key, from);
+                const std::size_t letter = platform::find_ascii_foldable(text, from);
+                const auto next = search.find_or_foldable(text, from);
+                ASSERT_EQ(next.at, std::min(hit, letter)) << "key " << key << " from " << from;
+                ASSERT_EQ(next.foldable, letter < hit) << "key " << key << " from " << from;
+            }
+        }
+    }
+}
+
 TEST(AsciiSearch, FindsKeyAtEveryOffsetOfALongBuffer) {
     // Places the key at each position around the sixteen-byte steps and at the very end.
     for (std::size_t at = 0; at + 5 <= 70; ++at) {

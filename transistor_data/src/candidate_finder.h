@@ -131,30 +131,23 @@ class candidate_finder {
 
     // An ASCII key sits in a line either where the byte search finds it, or through a letter whose
     // caseless form is ASCII (the Kelvin sign, "ß"). A line with such a letter goes to the rule;
-    // in any other the byte search has the last word.
+    // in any other the byte search has the last word. One pass finds the next place of either.
     template <typename Take> void ascii_lines(std::string_view bytes, Take take) const {
-        // Each search resumes only once the scan has passed its last answer; `none` never does.
-        std::size_t hit = search_->find(bytes);
-        std::size_t foldable = platform::find_ascii_foldable(bytes);
         wide_tracker wide{bytes};
         for (std::size_t pos = 0; pos < bytes.size();) {
-            if (hit < pos) {
-                hit = search_->find(bytes, pos);
-            }
-            if (foldable < pos) {
-                foldable = platform::find_ascii_foldable(bytes, pos);
-            }
-            const std::size_t at = std::min(hit, foldable);
-            if (at == none) {
+            const auto next = search_->find_or_foldable(bytes, pos);
+            if (next.at == none) {
                 return;
             }
-            const auto [start, end] = line_around(bytes, at, pos);
-            // A hit that runs over the line end is no hit in this line.
-            const bool hit_inside = hit < end && hit + key_size_ <= end;
-            const auto verdict = foldable < end        ? line_verdict::ask_rule
-                                 : !hit_inside         ? line_verdict::ask_rule
-                                 : wide.in(start, end) ? line_verdict::holds_key
-                                                       : line_verdict::holds_key_ascii;
+            const auto [start, end] = line_around(bytes, next.at, pos);
+            // A hit that runs over the line end is no hit in this line. Nothing in the line before
+            // the place found is such a letter, but something after it may be.
+            const bool hit_inside = !next.foldable && next.at + key_size_ <= end;
+            const auto verdict =
+                !hit_inside || platform::find_ascii_foldable(bytes.substr(0, end), next.at) != none
+                    ? line_verdict::ask_rule
+                : wide.in(start, end) ? line_verdict::holds_key
+                                      : line_verdict::holds_key_ascii;
             take(bytes.substr(start, end - start), verdict);
             pos = end + 1;
         }

@@ -21,6 +21,14 @@ class ascii_search {
     // Position of the first match at or after `from`, or npos.
     std::size_t find(std::string_view bytes, std::size_t from = 0) const;
 
+    // The first place at or after `from` where find() finds a match or find_ascii_foldable() a
+    // letter, whichever comes first, in one pass over the bytes where the two would take two.
+    struct next_place {
+        std::size_t at = npos;
+        bool foldable = false; // a letter whose caseless form holds ASCII, not a match
+    };
+    next_place find_or_foldable(std::string_view bytes, std::size_t from = 0) const;
+
     // Whether `bytes` are ASCII lines (runs between CRs and LFs) of which every one that is not
     // empty holds a match of a key free of line ends, by the same byte compare as find(); whether
     // they are also plain, as plain_ascii_lines() tells; and, when they hold the key, where the
