@@ -3,7 +3,6 @@
 // when it runs, the state at the end.
 
 #include "platform/text.h"
-#include "platform/text_search.h"
 #include "transistor_data/rating.h"
 #include "transistor_data/record_format.h"
 #include "transistor_data/selection.h"
@@ -17,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -196,6 +196,17 @@ void print_substitutes(const std::string& type, printing_sink& sink) {
     print_selection(transistor_data::substitutes(part.text1, false, sink));
 }
 
+// find() as its two halves, to learn how many lines text2 gains without reading it again: Find
+// counts them while it has them at hand. Returns 0 when text2 did not take the matches.
+std::size_t find_counting_lines(transistor_data::window_state& state, printing_sink& sink) {
+    auto outcome = transistor_data::find_outcome_of(state.text1[0], sink);
+    const std::size_t lines = outcome.matched_lines;
+    const std::size_t before = state.text2.size();
+    const std::size_t grows_by = outcome.matches.size();
+    transistor_data::apply(state, std::move(outcome), sink);
+    return state.text2.size() == before + grows_by ? lines : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -240,13 +251,14 @@ int main(int argc, char** argv) {
 
     transistor_data::window_state state;
     printing_sink sink;
+    std::size_t text2_lines = 0;
     for (const step& s : steps) {
         switch (s.kind) {
         case step::set:
             state.text1[s.box] = s.text;
             break;
         case step::find:
-            transistor_data::find(state, sink);
+            text2_lines += find_counting_lines(state, sink);
             break;
         case step::add:
             transistor_data::add(state, sink);
@@ -265,10 +277,8 @@ int main(int argc, char** argv) {
         out += "Text1(" + std::to_string(i) + ")=" + escaped(state.text1[i]) + '\n';
     }
     out += state.label3_visible ? "Label3=shown\n" : "Label3=hidden\n";
-    // A matched line holds no line end, so each LF in text2 is the end of the CR LF before a line.
-    const std::size_t lines = platform::count_byte(state.text2, '\n');
     out += "Text2.bytes=" + std::to_string(state.text2.size()) + '\n';
-    out += "Text2.lines=" + std::to_string(lines) + '\n';
+    out += "Text2.lines=" + std::to_string(text2_lines) + '\n';
     if (show_text2) {
         out += "Text2=" + escaped(state.text2) + '\n';
     }

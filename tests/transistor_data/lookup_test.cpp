@@ -355,7 +355,7 @@ TEST_F(Find, ClearGivesTheMemoryBack) {
 }
 
 // Find on `file` must give, for every key and at read blocks of 1 byte on (every `step` bytes
-// past 64), what the rule gives applied line by line.
+// past 64), what the rule gives applied line by line, and count the lines it matched.
 void expect_find_agrees_with_rule(Find& test, const std::string& file,
                                   const std::vector<std::string>& keys, std::size_t step) {
     test.write_file("bipolar.txt", file);
@@ -374,10 +374,12 @@ void expect_find_agrees_with_rule(Find& test, const std::string& file,
     for (const std::string& key : keys) {
         const transistor_data::match_rule rule(platform::upper_case(key));
         std::string expected;
+        std::size_t expected_lines = 0;
         std::string chosen, exact;
         for (const std::string& line : lines) {
             if (rule.contains(line)) {
                 expected += "\r\n" + line;
+                ++expected_lines;
                 chosen = line;
                 if (rule.is_type_number(line)) {
                     exact = line;
@@ -388,7 +390,11 @@ void expect_find_agrees_with_rule(Find& test, const std::string& file,
         for (std::size_t block = 1; block <= file.size() + 1; block += block < 64 ? 1 : step) {
             window_state s;
             s.text1[0] = key;
-            transistor_data::tuning::find(s, test.sink, "bipolar.txt", block);
+            // find() as its two halves, to see the count the outcome carries
+            auto outcome =
+                transistor_data::tuning::find_outcome_of(key, test.sink, "bipolar.txt", block, {});
+            ASSERT_EQ(outcome.matched_lines, expected_lines) << "key " << key << " block " << block;
+            transistor_data::apply(s, std::move(outcome), test.sink);
             ASSERT_EQ(s.text2, expected) << "key " << key << " block " << block;
             ASSERT_EQ(s.label3_visible, expected.empty());
             for (std::size_t i = 1; i < 9 && !expected.empty(); ++i) {

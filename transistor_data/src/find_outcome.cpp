@@ -26,7 +26,8 @@ void tuning::find(window_state& state, message_sink& sink, const std::filesystem
 
 find_outcome find_outcome_of(std::string_view type_number, message_sink& sink,
                              const std::filesystem::path& file, const find_progress& progress) {
-    return tuning::find_outcome_of(type_number, sink, file, platform::block_reader::default_block_size, progress);
+    return tuning::find_outcome_of(type_number, sink, file,
+                                   platform::block_reader::default_block_size, progress);
 }
 
 // The pass runs on an empty state of its own: what it leaves there is what the window's state
@@ -38,12 +39,14 @@ find_outcome tuning::find_outcome_of(std::string_view type_number, message_sink&
     outcome.file = file;
     window_state own;
     own.text1[0] = type_number;
-    outcome.end = find_pass(own, sink, file, read_block, progress);
+    outcome.end = find_pass(own, sink, file, read_block, progress, outcome.matched_lines);
     outcome.key = std::move(own.text1[0]);
     if (outcome.end == find_end::finished) {
         outcome.found = !own.label3_visible;
         outcome.fields = std::move(own.text1);
         outcome.matches = std::move(own.text2);
+    } else {
+        outcome.matched_lines = 0;
     }
     return outcome;
 }

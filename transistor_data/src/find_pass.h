@@ -11,9 +11,11 @@
 namespace transistor_data {
 
 // Runs Find on `state` as find() does on a window's state, reading blocks of about `read_block`
-// bytes and telling `progress`, when set, after each one.
+// bytes and telling `progress`, when set, after each one. `matched_lines` is set to how many
+// lines text2 gained, counted while each block's are still fresh in the cache.
 find_end find_pass(window_state& state, message_sink& sink, const std::filesystem::path& file,
-                   std::size_t read_block, const find_progress& progress);
+                   std::size_t read_block, const find_progress& progress,
+                   std::size_t& matched_lines);
 
 std::string no_memory_text(const std::filesystem::path& file);
 

@@ -76,6 +76,7 @@ class scan {
     }
 
     void block(std::string_view bytes) {
+        const std::size_t before = state_.text2.size();
         if (every_line_ && platform::plain_ascii_lines(bytes)) {
             every_plain_line(bytes);
         } else if (cover_ && every_line_holds_key(bytes)) {
@@ -85,9 +86,13 @@ class scan {
         } else {
             each_candidate(bytes);
         }
+        // A matched line holds no line end: each LF text2 gains ends the CR LF before a line.
+        matched_lines_ += platform::count_byte(std::string_view(state_.text2).substr(before), '\n');
         consumed_ += bytes.size();
         make_room_for_the_rest();
     }
+
+    std::size_t matched_lines() const { return matched_lines_; }
 
     bool found() const { return last_.offset != none; }
 
@@ -299,6 +304,7 @@ class scan {
     std::uint64_t file_holds_;
     std::size_t text2_before_;
     std::uint64_t consumed_ = 0;
+    std::size_t matched_lines_ = 0;
     std::unique_ptr<char[]> scratch_; // not zero-filled: only what is written is read
     std::size_t scratch_size_ = 0;
     const char* piece_begin_ = nullptr;
@@ -310,7 +316,9 @@ class scan {
 } // namespace
 
 find_end find_pass(window_state& state, message_sink& sink, const std::filesystem::path& file,
-                   std::size_t read_block, const find_progress& progress) {
+                   std::size_t read_block, const find_progress& progress,
+                   std::size_t& matched_lines) {
+    matched_lines = 0;
     const std::size_t text2_before = state.text2.size();
     try {
         state.text1[0] = platform::upper_case(state.text1[0]);
@@ -333,6 +341,7 @@ find_end find_pass(window_state& state, message_sink& sink, const std::filesyste
             }
         }
         state.label3_visible = !pass.found();
+        matched_lines = pass.matched_lines();
         return find_end::finished;
     } catch (const platform::file_error& error) {
         state.text2.resize(text2_before);

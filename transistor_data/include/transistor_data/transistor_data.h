@@ -69,6 +69,7 @@ struct find_outcome {
     bool found = false;                          // a line matched: boxes 1 to 8 take `fields`
     std::array<std::string, field_count> fields; // index 0 unused; the key is `key`
     std::string matches;                         // what text2 grows by
+    std::size_t matched_lines = 0;               // how many lines `matches` holds
 };
 
 // Told after each block that Find reads the bytes read so far and the file's size (bytes taken
