@@ -1,4 +1,5 @@
 #include "platform/text.h"
+#include "platform/text_search.h"
 
 #include "case_tables.h"
 
@@ -153,7 +154,8 @@ bool is_ascii(std::string_view bytes) {
 }
 
 bool is_valid_utf8(std::string_view bytes) {
-    for (std::size_t i = 0; i < bytes.size();) {
+    // Runs of ASCII are passed over many bytes at a time; only characters beyond are decoded.
+    for (std::size_t i = find_non_ascii(bytes); i < bytes.size(); i = find_non_ascii(bytes, i)) {
         const std::size_t at = i;
         if (next_code_point(bytes, i) == replacement) {
             // A real U+FFFD in the text is three bytes long; a malformed byte is one.
@@ -172,7 +174,7 @@ std::string decode_line(std::string_view bytes) {
 }
 
 void append_decoded_line(std::string& out, std::string_view bytes) {
-    if (is_ascii(bytes) || is_valid_utf8(bytes)) {
+    if (is_valid_utf8(bytes)) {
         out.append(bytes);
         return;
     }

@@ -1,5 +1,6 @@
 #include "platform/text_search.h"
 
+#include <array>
 #include <cstdint>
 
 #if defined(__SSE2__)
@@ -80,30 +81,55 @@ bool have_avx2() {
     return avx2;
 }
 
-// The first/last byte filter of ascii_search::find, thirty-two places at a time, from place i as
-// long as the key fits behind them. Returns a match, or npos with i left where it stopped.
-// The places among the thirty-two from p where the key's first and last byte both agree.
-struct ends_filter_avx2 {
-    __m256i first, last, first_case, last_case;
-    std::size_t m;
+// Its 64-byte compares into bit masks and its 64-byte table lookup, likewise. A build for the
+// tests can leave them out, so that the 32-byte paths are tried on a processor that has both.
+bool have_avx512() {
+#if defined(PLATFORM_TEXT_WITHOUT_AVX512)
+    return false;
+#else
+    static const bool avx512 =
+        __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+    return avx512;
+#endif
+}
 
-    __attribute__((target("avx2"))) ends_filter_avx2(const key_ends& e, std::size_t key_size)
-        : first(_mm256_set1_epi8(static_cast<char>(e.first))),
-          last(_mm256_set1_epi8(static_cast<char>(e.last))),
-          first_case(_mm256_set1_epi8(static_cast<char>(e.first_case))),
-          last_case(_mm256_set1_epi8(static_cast<char>(e.last_case))), m(key_size) {}
+// The places among the thirty-two from p where the key's first, second and last byte all agree
+// (a key of one or two bytes has its first compared twice). Three bytes turn down far more places
+// than two where the key's ends are common letters and digits, as in "sot-89", and each place
+// let through costs a compare of the whole key.
+struct ends_filter_avx2 {
+    __m256i first, second, last, first_case, second_case, last_case;
+    std::size_t second_at, m;
+
+    __attribute__((target("avx2"))) explicit ends_filter_avx2(std::string_view key)
+        : second_at(key.size() >= 3 ? 1 : 0), m(key.size()) {
+        const auto c0 = static_cast<unsigned char>(key[0]);
+        const auto c1 = static_cast<unsigned char>(key[second_at]);
+        const auto cm = static_cast<unsigned char>(key[m - 1]);
+        first = _mm256_set1_epi8(static_cast<char>(c0));
+        second = _mm256_set1_epi8(static_cast<char>(c1));
+        last = _mm256_set1_epi8(static_cast<char>(cm));
+        first_case = _mm256_set1_epi8(static_cast<char>(is_lower_letter(c0) ? 0x20 : 0));
+        second_case = _mm256_set1_epi8(static_cast<char>(is_lower_letter(c1) ? 0x20 : 0));
+        last_case = _mm256_set1_epi8(static_cast<char>(is_lower_letter(cm) ? 0x20 : 0));
+    }
 
     __attribute__((target("avx2"))) unsigned places(__m256i f, const unsigned char* p) const {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + second_at));
         const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + m - 1));
-        return static_cast<unsigned>(_mm256_movemask_epi8(
+        const __m256i ends =
             _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(f, first_case), first),
-                             _mm256_cmpeq_epi8(_mm256_or_si256(l, last_case), last))));
+                             _mm256_cmpeq_epi8(_mm256_or_si256(l, last_case), last));
+        return static_cast<unsigned>(_mm256_movemask_epi8(
+            _mm256_and_si256(ends, _mm256_cmpeq_epi8(_mm256_or_si256(s, second_case), second))));
     }
 };
 
+// The filter of ascii_search::find, thirty-two places at a time, from place i as long as the key
+// fits behind them. Returns a match, or npos with i left where it stopped.
 __attribute__((target("avx2"))) std::size_t find_avx2(const unsigned char* p, std::size_t n,
                                                       std::size_t& i, std::string_view key) {
-    const ends_filter_avx2 filter(ends_of(key), key.size());
+    const ends_filter_avx2 filter(key);
     for (; i + key.size() + 31 <= n; i += 32) {
         const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
         for (unsigned bits = filter.places(f, p + i); bits != 0; bits &= bits - 1) {
@@ -193,7 +219,7 @@ inline ascii_search::next_place first_of(std::uint64_t hits, std::uint64_t leads
 // ASCII byte and a letter with one >= 0x80, so the two never share a place.
 __attribute__((target("avx2"))) ascii_search::next_place
 find_or_foldable_avx2(const unsigned char* p, std::size_t n, std::size_t& i, std::string_view key) {
-    const ends_filter_avx2 filter(ends_of(key), key.size());
+    const ends_filter_avx2 filter(key);
     for (; i + key.size() + 63 <= n; i += 64) {
         const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
         const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32));
@@ -214,6 +240,73 @@ find_or_foldable_avx2(const unsigned char* p, std::size_t n, std::size_t& i, std
         const unsigned leads = _mm256_movemask_epi8(f) == 0 ? 0 : lead_places(f);
         if (const auto next = first_of(filter.places(f, p + i), leads, p, i, n, key);
             next.at != npos_place) {
+            return next;
+        }
+    }
+    return {};
+}
+
+#define TEXT_SEARCH_AVX512 "avx512bw,avx512vbmi"
+
+__attribute__((target(TEXT_SEARCH_AVX512))) inline __m512i load_64(const unsigned char* p) {
+    return _mm512_loadu_si512(static_cast<const void*>(p));
+}
+
+__attribute__((target(TEXT_SEARCH_AVX512))) inline __m512i spread_64(unsigned char c) {
+    return _mm512_set1_epi8(static_cast<char>(c));
+}
+
+// What to OR into sixty-four bytes before comparing them with c, as ends_of() says for one.
+__attribute__((target(TEXT_SEARCH_AVX512))) inline __m512i case_of_64(unsigned char c) {
+    return spread_64(is_lower_letter(c) ? 0x20 : 0);
+}
+
+// The bytes from 0xC0 up that can lead a letter of find_ascii_foldable's (0xC3..0xC7, 0xDF, 0xE1,
+// 0xE2, 0xEF, as foldable_avx2 looks for them), marked by their low six bits.
+constexpr std::array<unsigned char, 64> lead_marks = [] {
+    std::array<unsigned char, 64> marks{};
+    for (const unsigned char lead : {0xC3, 0xC4, 0xC5, 0xC6, 0xC7, 0xDF, 0xE1, 0xE2, 0xEF}) {
+        marks[lead & 0x3F] = 1;
+    }
+    return marks;
+}();
+
+// The places of such bytes among sixty-four: a byte from 0xC0 up whose low six bits are marked.
+// Three instructions and no branch, so a table with a degree sign on every line costs as little as
+// one without.
+__attribute__((target(TEXT_SEARCH_AVX512))) inline __mmask64 lead_places_64(__m512i f,
+                                                                            __m512i marks) {
+    const __m512i marked =
+        _mm512_maskz_permutexvar_epi8(_mm512_cmpge_epu8_mask(f, spread_64(0xC0)), f, marks);
+    return _mm512_test_epi8_mask(marked, marked);
+}
+
+// find_or_foldable_avx2 with 64-byte compares that give bit masks at once: a step of sixty-four
+// places costs about half the instructions.
+__attribute__((target(TEXT_SEARCH_AVX512))) ascii_search::next_place
+find_or_foldable_avx512(const unsigned char* p, std::size_t n, std::size_t& i,
+                        std::string_view key) {
+    const std::size_t m = key.size();
+    const std::size_t second_at = m >= 3 ? 1 : 0; // as ends_filter_avx2
+    const auto c0 = static_cast<unsigned char>(key[0]);
+    const auto c1 = static_cast<unsigned char>(key[second_at]);
+    const auto cm = static_cast<unsigned char>(key[m - 1]);
+    const __m512i first = spread_64(c0), second = spread_64(c1), last = spread_64(cm);
+    const __m512i first_case = case_of_64(c0), second_case = case_of_64(c1);
+    const __m512i last_case = case_of_64(cm);
+    const __m512i marks = _mm512_loadu_si512(static_cast<const void*>(lead_marks.data()));
+    for (; i + m + 63 <= n; i += 64) {
+        const __m512i f = load_64(p + i);
+        __mmask64 hits = _mm512_cmpeq_epi8_mask(_mm512_or_si512(f, first_case), first);
+        hits = _mm512_mask_cmpeq_epi8_mask(
+            hits, _mm512_or_si512(load_64(p + i + second_at), second_case), second);
+        hits = _mm512_mask_cmpeq_epi8_mask(hits, _mm512_or_si512(load_64(p + i + m - 1), last_case),
+                                           last);
+        const __mmask64 leads = lead_places_64(f, marks);
+        if ((hits | leads) == 0) {
+            continue;
+        }
+        if (const auto next = first_of(hits, leads, p, i, n, key); next.at != npos_place) {
             return next;
         }
     }
@@ -279,10 +372,19 @@ ascii_search::next_place ascii_search::find_or_foldable(std::string_view bytes,
                                                         std::size_t from) const {
     std::size_t i = from;
 #if defined(TEXT_SEARCH_AVX2)
-    if (have_avx2() && !key_.empty() && from <= bytes.size()) {
+    if (!key_.empty() && from <= bytes.size()) {
         const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-        if (const auto next = find_or_foldable_avx2(p, bytes.size(), i, key_); next.at != npos) {
-            return next;
+        if (have_avx512()) {
+            if (const auto next = find_or_foldable_avx512(p, bytes.size(), i, key_);
+                next.at != npos) {
+                return next;
+            }
+        }
+        if (have_avx2()) {
+            if (const auto next = find_or_foldable_avx2(p, bytes.size(), i, key_);
+                next.at != npos) {
+                return next;
+            }
         }
     }
 #endif

@@ -60,16 +60,26 @@ TEST(AsciiSearch, AgreesWithByteByByteSearchEverywhere) {
 // fold to ASCII next to each other and next to bytes >= 0x80 that fold to nothing.
 TEST(AsciiSearch, FindOrFoldableTellsTheFirstOfBoth) {
     std::mt19937 gen(9013);
-    const std::string pieces[] = {"x",        "Bk",       "bK0",          "\r\n", "\t",
-                                  "\xc2\xb0", "\xb0",     "\xc3\x9f",     "\xdf", "\xe2\x84\xaa",
-                                  "\xc3\xa4", "\xe2\x84", "\xef\xac\x81", "k"};
+    const std::string pieces[] = {
+        "x", "Bk", "bK0", "\r\n", "\t", "\xc2\xb0", "\xb0", "\xc3\x9f", "\xdf", "\xe2\x84\xaa",
+        "\xc3\xa4", "\xe2\x84", "\xef\xac\x81", "k",
+        // every lead of such a letter, and bytes beside them
+        "\xc4\xb1", "\xc5\xbf", "\xc5\x89", "\xc7\xb0", "\xe1\xba\x96", "\xef\xac\x86", "\xc4\xb0",
+        "\xc6\x80", "\xe1\xba\x95", "\xc8\x80", "\xe0\xa4\x95", "\xff"};
     const std::string keys[] = {"k", "bk0", "k0x", "bk0bk0bk0bk0bk0bk0"};
     std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
     for (int round = 0; round < 600; ++round) {
+        // Dense with both, ASCII only, or a piece now and then in long stretches of neither, so
+        // that the first place found may be in any part of a step.
         std::string text;
         for (int i = round % 150; i > 0; --i) {
-            // mostly ASCII, so long stretches hold neither
-            text += round % 4 == 0 ? pieces[pick(gen)] : pieces[pick(gen) % 5];
+            if (round % 3 == 0) {
+                text += pieces[pick(gen)];
+            } else if (round % 3 == 1) {
+                text += pieces[pick(gen) % 5];
+            } else {
+                text += gen() % 10 == 0 ? pieces[pick(gen)] : std::string(gen() % 24, 'x');
+            }
         }
         for (const std::string& key : keys) {
             const platform::ascii_search search(key);

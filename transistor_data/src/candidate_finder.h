@@ -85,31 +85,22 @@ class candidate_finder {
         return {line_start(bytes, at, floor), platform::find_line_end(bytes, at)};
     }
 
-    // Keeps the place of the next byte >= 0x80 at or after the line it is asked about, so a block
-    // is searched for them once however many lines are asked.
-    struct wide_tracker {
-        std::string_view bytes;
-        std::size_t wide = 0;
-        bool searched = false;
-        bool in(std::size_t start, std::size_t end) {
-            if (!searched || wide < start) {
-                searched = true;
-                wide = platform::find_non_ascii(bytes, start);
-            }
-            return wide < end;
-        }
-    };
+    // Whether the line holds a byte >= 0x80: asked of the line alone, which in a block without
+    // one costs its length and not the rest of the block's.
+    static bool has_wide_byte(std::string_view bytes, std::size_t start, std::size_t end) {
+        return platform::find_non_ascii(bytes.substr(0, end), start) != none;
+    }
 
     // The empty key is in every line that holds a character; a long key is left to the rule.
     template <typename Take>
     static void every_nonempty_line(std::string_view bytes, Take take, bool holds) {
-        wide_tracker wide{bytes};
         for (std::size_t pos = 0; pos < bytes.size();) {
             const std::size_t end = platform::find_line_end(bytes, pos);
             if (end > pos) {
-                const auto verdict = !holds              ? line_verdict::ask_rule
-                                     : wide.in(pos, end) ? line_verdict::holds_key
-                                                         : line_verdict::holds_key_ascii;
+                const auto verdict = !holds ? line_verdict::ask_rule
+                                     : has_wide_byte(bytes, pos, end)
+                                         ? line_verdict::holds_key
+                                         : line_verdict::holds_key_ascii;
                 take(bytes.substr(pos, end - pos), verdict);
             }
             pos = end + 1;
@@ -133,7 +124,6 @@ class candidate_finder {
     // caseless form is ASCII (the Kelvin sign, "ß"). A line with such a letter goes to the rule;
     // in any other the byte search has the last word. One pass finds the next place of either.
     template <typename Take> void ascii_lines(std::string_view bytes, Take take) const {
-        wide_tracker wide{bytes};
         for (std::size_t pos = 0; pos < bytes.size();) {
             const auto next = search_->find_or_foldable(bytes, pos);
             if (next.at == none) {
@@ -146,8 +136,8 @@ class candidate_finder {
             const auto verdict =
                 !hit_inside || platform::find_ascii_foldable(bytes.substr(0, end), next.at) != none
                     ? line_verdict::ask_rule
-                : wide.in(start, end) ? line_verdict::holds_key
-                                      : line_verdict::holds_key_ascii;
+                : has_wide_byte(bytes, start, end) ? line_verdict::holds_key
+                                                   : line_verdict::holds_key_ascii;
             take(bytes.substr(start, end - start), verdict);
             pos = end + 1;
         }
