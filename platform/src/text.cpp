@@ -178,6 +178,10 @@ void append_decoded_line(std::string& out, std::string_view bytes) {
         out.append(bytes);
         return;
     }
+    append_windows_1252(out, bytes);
+}
+
+void append_windows_1252(std::string& out, std::string_view bytes) {
     // Runs of ASCII go in whole; only the bytes >= 0x80 are turned into characters one by one.
     const char* const end = bytes.data() + bytes.size();
     for (const char* p = bytes.data(); p != end;) {

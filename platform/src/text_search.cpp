@@ -423,6 +423,7 @@ struct cover_walk {
     bool line_hit = false;                        // and it holds a match
     std::size_t leading = std::string_view::npos; // the last line that begins with the key field
     bool plain = true;                            // no line end but single CR LFs so far
+    bool ascii = true;                            // no byte >= 0x80 so far
     std::uint64_t cr_before = 0;                  // the top bits of the last step's CRs and LFs
     std::uint64_t lf_before = 0;
 
@@ -431,7 +432,7 @@ struct cover_walk {
         const bool lf = p[i] == '\n';
         const bool after_cr = i > 0 && p[i - 1] == '\r';
         if (p[i] >= 0x80) {
-            return false;
+            ascii = false;
         }
         if (lf != after_cr || (p[i] == '\r' && i > 0 && p[i - 1] == '\n')) {
             plain = false; // not a single CR LF
@@ -513,7 +514,7 @@ __attribute__((target("avx2"))) std::size_t cover_avx2(cover_walk& walk, std::st
         const __m256i low = load_32(p + i);
         const __m256i high = load_32(p + i + 32);
         if (_mm256_movemask_epi8(_mm256_or_si256(low, high)) != 0) {
-            return std::string_view::npos; // a byte >= 0x80
+            walk.ascii = false;
         }
         const std::uint64_t crs = bits_64(_mm256_cmpeq_epi8(low, cr), _mm256_cmpeq_epi8(high, cr));
         const std::uint64_t lfs = bits_64(_mm256_cmpeq_epi8(low, lf), _mm256_cmpeq_epi8(high, lf));
@@ -564,7 +565,7 @@ ascii_search::line_cover ascii_search::cover(std::string_view bytes) const {
         for (; i + 64 + m <= n; i += 64) {
             const __m128i a = load(i), b = load(i + 16), c = load(i + 32), d = load(i + 48);
             if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) != 0) {
-                return {}; // a byte >= 0x80
+                walk.ascii = false;
             }
             const std::uint64_t crs = mask64(a, b, c, d, cr);
             const std::uint64_t lfs = mask64(a, b, c, d, lf);
@@ -592,7 +593,7 @@ ascii_search::line_cover ascii_search::cover(std::string_view bytes) const {
     if (!walk.ended()) {
         return {};
     }
-    return {true, walk.plain, walk.leading};
+    return {true, walk.plain, walk.ascii, walk.leading};
 }
 
 std::size_t find_non_ascii(std::string_view bytes, std::size_t from) {

@@ -169,12 +169,13 @@ TEST(AsciiSearch, CoverAgreesWithALineByLineSearch) {
         const platform::ascii_search search(key);
         const std::string upper = key == "np" ? "NP" : key;
         // a line longer than a step carries what it holds from one step into the next
-        const std::string pieces[] = {upper, key + "\t", "x", "\t", std::string(70, 'x'), "\xc5"};
+        const std::string pieces[] = {upper,  key + "\t", "x", "\t", std::string(70, 'x'),
+                                      "\xc5", "\xc2\xb0"};
         for (int round = 0; round < 600; ++round) {
             std::string text;
             for (int line = round % 40; line > 0; --line) {
                 for (int i = 1 + static_cast<int>(gen() % 3); i > 0; --i) {
-                    text += pieces[gen() % (round % 4 == 0 ? 6 : 5)];
+                    text += pieces[gen() % (round % 4 == 0 ? 7 : 5)];
                 }
                 if (gen() % 40 != 0) {
                     text += key; // most lines hold it
@@ -185,7 +186,7 @@ TEST(AsciiSearch, CoverAgreesWithALineByLineSearch) {
             if (round % 5 == 0 && !text.empty()) {
                 text.resize(text.size() - 2); // no line end at the end
             }
-            bool every = platform::find_non_ascii(text) == std::string::npos;
+            bool every = true;
             std::size_t leading = std::string::npos;
             for (std::size_t start = 0; start <= text.size();) {
                 const std::size_t found = text.find_first_of("\r\n", start);
@@ -201,7 +202,13 @@ TEST(AsciiSearch, CoverAgreesWithALineByLineSearch) {
             const auto got = search.cover(text);
             ASSERT_EQ(got.every_line, every) << key << " round " << round;
             if (every) {
-                ASSERT_EQ(got.plain, platform::plain_ascii_lines(text))
+                // Bytes >= 0x80 count as any other byte for how the lines are joined.
+                std::string as_ascii = text;
+                std::replace_if(
+                    as_ascii.begin(), as_ascii.end(),
+                    [](char c) { return static_cast<unsigned char>(c) >= 0x80; }, 'x');
+                ASSERT_EQ(got.ascii, as_ascii == text) << key << " round " << round;
+                ASSERT_EQ(got.plain, platform::plain_ascii_lines(as_ascii))
                     << key << " round " << round;
                 ASSERT_EQ(got.last_leading, leading) << key << " round " << round;
             }

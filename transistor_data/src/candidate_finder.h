@@ -59,6 +59,12 @@ class candidate_finder {
         }
     }
 
+    // Calls `take(line, verdict)` with every line of `bytes` that is not empty, as holding the key:
+    // for a block whose every line is known to.
+    template <typename Take> static void each_line(std::string_view bytes, Take take) {
+        every_nonempty_line(bytes, take, true);
+    }
+
   private:
     static constexpr std::size_t none = std::string_view::npos;
 

@@ -53,11 +53,6 @@ bool may_be_type_number(std::string_view line, std::string_view key) {
     return line.size() >= key.size();
 }
 
-// Is the line, known to hold a byte >= 0x80, UTF-8? Its ASCII start need not be walked.
-bool wide_line_is_utf8(std::string_view line) {
-    return platform::is_valid_utf8(line.substr(platform::find_non_ascii(line)));
-}
-
 // One pass of Find over the file: the candidate finder picks the lines that could match and tells
 // those it knows match, the rule decides the others, and the matches go into text2 as the boxes
 // will need them. Matching UTF-8 lines that follow each other behind single CR LFs, as most tables
@@ -80,8 +75,8 @@ class scan {
         if (every_line_ && platform::plain_ascii_lines(bytes)) {
             every_plain_line(bytes);
         } else if (cover_ && every_line_holds_key(bytes)) {
-            // copied whole
-        } else if (every_line_ && platform::find_non_ascii(bytes) == none) {
+            // taken whole
+        } else if (every_line_ && platform::is_valid_utf8(bytes)) {
             every_ascii_line(bytes);
         } else {
             each_candidate(bytes);
@@ -123,13 +118,20 @@ class scan {
         last_ = {offset + last_start, bytes.size() - last_start};
     }
 
-    // A block of ASCII lines whose every line holds the key, as the byte search tells, goes into
-    // text2 as the empty key's would. The one line the boxes may show instead of the last is the
-    // last that begins with the key as a whole field; the rule has the last word on it.
+    // A block whose every line holds the key, as the byte search tells, goes into text2 as the
+    // empty key's would: UTF-8 lines as they stand, others decoded one by one. The one line the
+    // boxes may show instead of the last is the last that begins with the key as a whole field;
+    // the rule has the last word on it.
     bool every_line_holds_key(std::string_view bytes) {
         const auto cover = cover_->cover(bytes);
         if (!cover.every_line) {
             return false;
+        }
+        if (!cover.ascii && !platform::is_valid_utf8(bytes)) {
+            candidate_finder::each_line(
+                bytes, [this](std::string_view raw, line_verdict verdict) { take(raw, verdict); });
+            flush();
+            return true;
         }
         std::string_view leading;
         if (cover.last_leading != none) {
@@ -191,17 +193,20 @@ class scan {
     }
 
     void each_candidate(std::string_view bytes) {
-        finder_.each(bytes, [this](std::string_view raw, line_verdict verdict) {
-            switch (verdict) {
-            case line_verdict::holds_key_ascii:
-                return matched_utf8(raw);
-            case line_verdict::holds_key:
-                return wide_line_is_utf8(raw) ? matched_utf8(raw) : consider_decoded(raw, false);
-            case line_verdict::ask_rule:
-                return consider(raw);
-            }
-        });
+        finder_.each(bytes,
+                     [this](std::string_view raw, line_verdict verdict) { take(raw, verdict); });
         flush();
+    }
+
+    void take(std::string_view raw, line_verdict verdict) {
+        switch (verdict) {
+        case line_verdict::holds_key_ascii:
+            return matched_utf8(raw);
+        case line_verdict::holds_key:
+            return platform::is_valid_utf8(raw) ? matched_utf8(raw) : consider_decoded(raw, false);
+        case line_verdict::ask_rule:
+            return consider(raw);
+        }
     }
 
     // A matching line of valid UTF-8: it joins the piece waiting to go into text2 when it follows
@@ -233,7 +238,7 @@ class scan {
     }
 
     void consider(std::string_view raw) {
-        const bool utf8 = platform::find_non_ascii(raw) == none || wide_line_is_utf8(raw);
+        const bool utf8 = platform::is_valid_utf8(raw);
         if (utf8) {
             if (rule_.contains(raw)) {
                 matched_utf8(raw);
@@ -250,7 +255,7 @@ class scan {
         std::string& text2 = state_.text2;
         const std::size_t mark = text2.size();
         text2.append("\r\n", 2);
-        platform::append_decoded_line(text2, raw);
+        platform::append_windows_1252(text2, raw);
         const std::string_view line = std::string_view(text2).substr(mark + 2);
         if (ask_rule && !rule_.contains(line)) {
             text2.resize(mark);

@@ -55,4 +55,7 @@ std::string decode_line(std::string_view bytes);
 // decode_line appended to `out`, so a long line is not held twice on its way there.
 void append_decoded_line(std::string& out, std::string_view bytes);
 
+// The same for a line already known not to be UTF-8: read as Windows-1252 without asking again.
+void append_windows_1252(std::string& out, std::string_view bytes);
+
 } // namespace platform

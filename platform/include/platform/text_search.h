@@ -29,16 +29,18 @@ class ascii_search {
     };
     next_place find_or_foldable(std::string_view bytes, std::size_t from = 0) const;
 
-    // Whether `bytes` are ASCII lines (runs between CRs and LFs) of which every one that is not
-    // empty holds a match of a key free of line ends, by the same byte compare as find(); whether
-    // they are also plain, as plain_ascii_lines() tells; and, when they hold the key, where the
-    // last line starts that begins with a match followed by a TAB or the line's end. Looks at each
-    // byte once and stops at the first line without a match or the first byte >= 0x80, so a block
-    // whose every line matches can be copied whole at the cost of one pass, and any other costs
-    // little.
+    // Whether every line of `bytes` (runs between CRs and LFs) that is not empty holds a match of
+    // a key free of line ends, by the same byte compare as find(); whether the lines are joined
+    // by single CR LFs as plain_ascii_lines() asks, and whether every byte is ASCII; and, when
+    // they hold the key, where the last line starts that begins with a match followed by a TAB
+    // or the line's end. Looks at each byte once and stops at the first line without a match, so
+    // a block whose every line matches can be taken whole at the cost of one pass, and any other
+    // costs little. A match found so is a match by the caseless rule too, whatever else the line
+    // holds; bytes >= 0x80 only hide matches the byte compare cannot see.
     struct line_cover {
         bool every_line = false;
-        bool plain = false;
+        bool plain = false; // joined by single CR LFs; plain_ascii_lines() if `ascii` too
+        bool ascii = false;
         std::size_t last_leading = npos;
     };
     line_cover cover(std::string_view bytes) const;
