@@ -137,8 +137,8 @@ TEST(PlainAsciiLines, AgreesWithALineByLineCheck) {
         }
         ASSERT_EQ(platform::plain_ascii_lines(text), plain) << round;
     }
-    // Past 255 sixteen-byte steps the running count must carry over.
-    for (std::size_t n : {0u, 15u, 16u, 101u, 4080u, 4096u, 100000u}) {
+    // Past 255 steps of sixteen or sixty-four bytes the running count must carry over.
+    for (std::size_t n : {0u, 15u, 16u, 63u, 64u, 101u, 4080u, 4096u, 16320u, 16384u, 100000u}) {
         std::string text(n, '\n');
         text += "x\n";
         EXPECT_EQ(platform::count_byte(text, '\n'), n + 1);
