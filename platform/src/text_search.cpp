@@ -1,6 +1,9 @@
 #include "platform/text_search.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -595,6 +598,115 @@ std::size_t find_line_end(std::string_view bytes, std::size_t from) {
         }
     }
     return n;
+}
+
+namespace {
+
+// copy_lines_behind_crlf() line by line from `from`, which is a line's start or a line end,
+// writing on behind what `done` holds; the rule its faster paths keep to.
+void copy_line_by_line(std::string_view bytes, std::size_t from, char* out, std::size_t mark,
+                       lines_behind_crlf& done) {
+    for (std::size_t pos = from; pos < bytes.size();) {
+        const std::size_t end = find_line_end(bytes, pos);
+        if (end > pos) {
+            std::memcpy(out + done.size, "\r\n", 2);
+            done.size += 2;
+            done.last = done.size;
+            if (pos == mark) {
+                done.marked = done.size;
+            }
+            std::memcpy(out + done.size, bytes.data() + pos, end - pos);
+            done.size += end - pos;
+        }
+        pos = end + 1;
+    }
+}
+
+#if defined(TEXT_SEARCH_AVX2)
+// The CRs and LFs among the sixty-four bytes from q, which are left in low and high.
+__attribute__((target("avx2"))) inline std::uint64_t line_ends_64(const unsigned char* q,
+                                                                  __m256i& low, __m256i& high) {
+    const __m256i cr = _mm256_set1_epi8('\r');
+    const __m256i lf = _mm256_set1_epi8('\n');
+    low = load_32(q);
+    high = load_32(q + 32);
+    return bits_64(_mm256_or_si256(_mm256_cmpeq_epi8(low, cr), _mm256_cmpeq_epi8(low, lf)),
+                   _mm256_or_si256(_mm256_cmpeq_epi8(high, cr), _mm256_cmpeq_epi8(high, lf)));
+}
+
+// Stores sixty-four bytes, low then high, at `to`.
+__attribute__((target("avx2"))) inline void store_64(char* to, __m256i low, __m256i high) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), low);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), high);
+}
+
+// copy_lines_behind_crlf() in steps of sixty-four places, from masks of the step's line ends.
+// Each piece of a line in the step is copied by one 64-byte load and store, and the place written
+// to moves on by the piece's length; the steps go at a fixed stride, so no step waits for the one
+// before it to find its line ends. The stores reach 64 bytes past the place written to and stay in
+// the room asked for: a line at place i goes to at most 1.5 i + 2 (a line of one byte and its line
+// end come out as three), and the pieces begin at least 64 bytes before the end. Returns where it
+// stopped, at a line's start or a line end.
+__attribute__((target("avx2"))) std::size_t
+copy_lines_avx2(std::string_view bytes, char* out, std::size_t mark, lines_behind_crlf& done) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    // Kept apart from `done`: as far as the compiler knows, each store through `o` may change it.
+    char* o = out;
+    char* last = nullptr;
+    char* marked = nullptr;
+    std::uint64_t in_line = 0; // the last step ended within a line, which goes on here
+    std::size_t i = 0;
+    for (; i + 128 <= n; i += 64) {
+        __m256i low;
+        __m256i high;
+        const std::uint64_t ends = line_ends_64(p + i, low, high);
+        const std::uint64_t in_lines = ~ends;
+        if (in_line != 0) {
+            store_64(o, low, high);
+            o += std::min(std::countr_zero(ends), 64);
+        }
+        for (std::uint64_t starts = in_lines & ~((in_lines << 1) | in_line); starts != 0;
+             starts &= starts - 1) {
+            const auto at = static_cast<std::size_t>(std::countr_zero(starts));
+            std::memcpy(o, "\r\n", 2);
+            o += 2;
+            last = o;
+            marked = i + at == mark ? o : marked;
+            store_64(o, load_32(p + i + at), load_32(p + i + at + 32));
+            o += std::min<std::size_t>(std::countr_zero(ends >> at), 64 - at);
+        }
+        in_line = in_lines >> 63;
+    }
+    if (in_line != 0) {
+        const std::size_t end = find_line_end(bytes, i);
+        std::memcpy(o, p + i, end - i);
+        o += end - i;
+        i = end;
+    }
+    done.size = static_cast<std::size_t>(o - out);
+    if (last != nullptr) {
+        done.last = static_cast<std::size_t>(last - out);
+    }
+    if (marked != nullptr) {
+        done.marked = static_cast<std::size_t>(marked - out);
+    }
+    return i;
+}
+#endif
+
+} // namespace
+
+lines_behind_crlf copy_lines_behind_crlf(std::string_view bytes, char* out, std::size_t mark) {
+    lines_behind_crlf done;
+    std::size_t from = 0;
+#if defined(TEXT_SEARCH_AVX2)
+    if (have_avx2()) {
+        from = copy_lines_avx2(bytes, out, mark, done);
+    }
+#endif
+    copy_line_by_line(bytes, from, out, mark, done);
+    return done;
 }
 
 #if defined(TEXT_SEARCH_AVX2)
