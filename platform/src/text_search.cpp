@@ -1,7 +1,10 @@
 #include "platform/text_search.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -28,6 +31,10 @@ bool equal_at(const unsigned char* p, std::string_view folded) {
 }
 
 constexpr std::size_t npos_place = std::string_view::npos;
+
+// How many matches count_byte() adds up in a byte lane before it must sum the lanes: one more
+// would wrap.
+constexpr int most_lane_steps = 255;
 
 // The key's first and last byte, and what to OR into a byte before comparing it with them:
 // 0x20 maps 'A'..'Z' onto 'a'..'z', and is used only where the key holds a letter, so a digit or
@@ -696,22 +703,193 @@ std::size_t find_line_end(std::string_view bytes, std::size_t from) {
     return n;
 }
 
+namespace {
+
+// copy_lines_behind_crlf() line by line from `from`, which is a line's start or a line end,
+// writing on behind what `done` holds; the rule its faster paths keep to.
+void copy_line_by_line(std::string_view bytes, std::size_t from, char* out, std::size_t mark,
+                       lines_behind_crlf& done) {
+    for (std::size_t pos = from; pos < bytes.size();) {
+        const std::size_t end = find_line_end(bytes, pos);
+        if (end > pos) {
+            std::memcpy(out + done.size, "\r\n", 2);
+            done.size += 2;
+            done.last = done.size;
+            if (pos == mark) {
+                done.marked = done.size;
+            }
+            std::memcpy(out + done.size, bytes.data() + pos, end - pos);
+            done.size += end - pos;
+        }
+        pos = end + 1;
+    }
+}
+
+#if defined(TEXT_SEARCH_AVX2)
+// The CRs and LFs among the sixty-four bytes from q, which are left in low and high.
+__attribute__((target("avx2"))) inline std::uint64_t line_ends_64(const unsigned char* q,
+                                                                  __m256i& low, __m256i& high) {
+    const __m256i cr = _mm256_set1_epi8('\r');
+    const __m256i lf = _mm256_set1_epi8('\n');
+    low = load_32(q);
+    high = load_32(q + 32);
+    return bits_64(_mm256_or_si256(_mm256_cmpeq_epi8(low, cr), _mm256_cmpeq_epi8(low, lf)),
+                   _mm256_or_si256(_mm256_cmpeq_epi8(high, cr), _mm256_cmpeq_epi8(high, lf)));
+}
+
+// Stores sixty-four bytes, low then high, at `to`.
+__attribute__((target("avx2"))) inline void store_64(char* to, __m256i low, __m256i high) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), low);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), high);
+}
+
+// copy_lines_behind_crlf() in steps of sixty-four places, from masks of the step's line ends.
+// Each piece of a line in the step is copied by one 64-byte load and store, and the place written
+// to moves on by the piece's length; the steps go at a fixed stride, so no step waits for the one
+// before it to find its line ends. The stores reach 64 bytes past the place written to and stay in
+// the room asked for: a line at place i goes to at most 1.5 i + 2 (a line of one byte and its line
+// end come out as three), and the pieces begin at least 64 bytes before the end. Returns where it
+// stopped, at a line's start or a line end.
+__attribute__((target("avx2"))) std::size_t
+copy_lines_avx2(std::string_view bytes, char* out, std::size_t mark, lines_behind_crlf& done) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    // Kept apart from `done`: as far as the compiler knows, each store through `o` may change it.
+    char* o = out;
+    char* last = nullptr;
+    char* marked = nullptr;
+    std::uint64_t in_line = 0; // the last step ended within a line, which goes on here
+    std::size_t i = 0;
+    for (; i + 128 <= n; i += 64) {
+        __m256i low;
+        __m256i high;
+        const std::uint64_t ends = line_ends_64(p + i, low, high);
+        const std::uint64_t in_lines = ~ends;
+        if (in_line != 0) {
+            store_64(o, low, high);
+            o += std::min(std::countr_zero(ends), 64);
+        }
+        for (std::uint64_t starts = in_lines & ~((in_lines << 1) | in_line); starts != 0;
+             starts &= starts - 1) {
+            const auto at = static_cast<std::size_t>(std::countr_zero(starts));
+            std::memcpy(o, "\r\n", 2);
+            o += 2;
+            last = o;
+            marked = i + at == mark ? o : marked;
+            store_64(o, load_32(p + i + at), load_32(p + i + at + 32));
+            o += std::min<std::size_t>(std::countr_zero(ends >> at), 64 - at);
+        }
+        in_line = in_lines >> 63;
+    }
+    if (in_line != 0) {
+        const std::size_t end = find_line_end(bytes, i);
+        std::memcpy(o, p + i, end - i);
+        o += end - i;
+        i = end;
+    }
+    done.size = static_cast<std::size_t>(o - out);
+    if (last != nullptr) {
+        done.last = static_cast<std::size_t>(last - out);
+    }
+    if (marked != nullptr) {
+        done.marked = static_cast<std::size_t>(marked - out);
+    }
+    return i;
+}
+#endif
+
+} // namespace
+
+lines_behind_crlf copy_lines_behind_crlf(std::string_view bytes, char* out, std::size_t mark) {
+    lines_behind_crlf done;
+    std::size_t from = 0;
+#if defined(TEXT_SEARCH_AVX2)
+    if (have_avx2()) {
+        from = copy_lines_avx2(bytes, out, mark, done);
+    }
+#endif
+    copy_line_by_line(bytes, from, out, mark, done);
+    return done;
+}
+
+#if defined(TEXT_SEARCH_AVX2)
+namespace {
+// plain_ascii_lines()'s rules on the thirty-two bytes from q, each set against the byte before it,
+// which a second load one place back brings into the same lane: an LF where the byte before is a CR
+// and nowhere else, no CR just after an LF, no byte >= 0x80. A lane whose top bit is set breaks
+// one.
+__attribute__((target("avx2"))) inline __m256i broken_pairs(const unsigned char* q) {
+    const __m256i cr = _mm256_set1_epi8('\r');
+    const __m256i lf = _mm256_set1_epi8('\n');
+    const __m256i v = load_32(q);
+    const __m256i before = load_32(q - 1);
+    const __m256i lone_end =
+        _mm256_xor_si256(_mm256_cmpeq_epi8(v, lf), _mm256_cmpeq_epi8(before, cr));
+    const __m256i cr_after_lf =
+        _mm256_and_si256(_mm256_cmpeq_epi8(v, cr), _mm256_cmpeq_epi8(before, lf));
+    return _mm256_or_si256(_mm256_or_si256(lone_end, cr_after_lf), v);
+}
+
+// The rules on places i to i + 63 at a time (i >= 1) while that many are left: false at the first
+// step that breaks one, with i where it stopped otherwise.
+__attribute__((target("avx2"))) bool plain_pairs_avx2(const unsigned char* p, std::size_t n,
+                                                      std::size_t& i) {
+    for (; i + 64 <= n; i += 64) {
+        const __m256i broken = _mm256_or_si256(broken_pairs(p + i), broken_pairs(p + i + 32));
+        if (_mm256_movemask_epi8(broken) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// count_byte() sixty-four bytes a step in two sets of byte lanes, summed before any can overflow;
+// returns how many of the bytes before i, where it stopped, are c.
+__attribute__((target("avx2"))) std::size_t count_byte_avx2(const unsigned char* p, std::size_t n,
+                                                            std::size_t& i, char c) {
+    const __m256i v = _mm256_set1_epi8(c);
+    __m256i sums = _mm256_setzero_si256();
+    while (i + 64 <= n) {
+        __m256i low = _mm256_setzero_si256();
+        __m256i high = _mm256_setzero_si256();
+        for (int k = 0; k < most_lane_steps && i + 64 <= n; ++k, i += 64) {
+            low = _mm256_sub_epi8(low, _mm256_cmpeq_epi8(load_32(p + i), v));
+            high = _mm256_sub_epi8(high, _mm256_cmpeq_epi8(load_32(p + i + 32), v));
+        }
+        sums = _mm256_add_epi64(sums, _mm256_sad_epu8(low, _mm256_setzero_si256()));
+        sums = _mm256_add_epi64(sums, _mm256_sad_epu8(high, _mm256_setzero_si256()));
+    }
+    alignas(32) std::uint64_t parts[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(parts), sums);
+    return static_cast<std::size_t>(parts[0] + parts[1] + parts[2] + parts[3]);
+}
+} // namespace
+#endif
+
 bool plain_ascii_lines(std::string_view bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
     auto is_end = [](unsigned char c) { return c == '\r' || c == '\n'; };
-    if (n == 0 || is_end(p[0])) {
+    if (n == 0 || is_end(p[0]) || p[0] >= 0x80) {
         return false;
     }
     std::size_t i = 0;
+#if defined(TEXT_SEARCH_AVX2)
+    if (have_avx2()) {
+        i = 1;
+        if (!plain_pairs_avx2(p, n, i)) {
+            return false;
+        }
+    }
+#endif
 #if defined(__SSE2__)
     // Sixty-four bytes at a time, as bit masks of their CRs and LFs: every LF must have a CR just
     // before it and every CR an LF just after it, and no CR may follow an LF. The bits that leave
     // one step at its top come in at the bottom of the next.
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
-    std::uint64_t cr_before = 0;
-    std::uint64_t lf_before = 0;
+    std::uint64_t cr_before = i > 0 && p[i - 1] == '\r' ? 1 : 0;
+    std::uint64_t lf_before = i > 0 && p[i - 1] == '\n' ? 1 : 0;
     for (; i + 64 <= n; i += 64) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16));
@@ -728,9 +906,9 @@ bool plain_ascii_lines(std::string_view bytes) {
         cr_before = crs >> 63;
         lf_before = lfs >> 63;
     }
+#endif
     // The byte by byte rules below look at most two bytes back, so they start a little early.
     i = i >= 2 ? i - 2 : 0;
-#endif
     // At each place i: a CR must have an LF at i + 1 and no line end at i + 2; an LF at i + 1
     // must have a CR at i.
     for (; i < n; ++i) {
@@ -754,12 +932,17 @@ std::size_t count_byte(std::string_view bytes, char c) {
     const std::size_t n = bytes.size();
     std::size_t count = 0;
     std::size_t i = 0;
+#if defined(TEXT_SEARCH_AVX2)
+    if (have_avx2()) {
+        count = count_byte_avx2(p, n, i, c);
+    }
+#endif
 #if defined(__SSE2__)
     // Each match subtracts -1 from a byte lane; the lanes are summed before any can overflow.
     const __m128i v = _mm_set1_epi8(c);
     while (i + 16 <= n) {
         __m128i lanes = _mm_setzero_si128();
-        for (int k = 0; k < 255 && i + 16 <= n; ++k, i += 16) {
+        for (int k = 0; k < most_lane_steps && i + 16 <= n; ++k, i += 16) {
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
             lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(b, v));
         }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -57,6 +58,20 @@ bool plain_lines(std::string_view text) {
     return true;
 }
 
+// Each line that is not empty behind a CR LF, line by line.
+std::string lines_behind_crlf(std::string_view text) {
+    std::string out;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+        if (end > start) {
+            out += "\r\n";
+            out += text.substr(start, end - start);
+        }
+        start = end + 1;
+    }
+    return out;
+}
+
 void decoding(std::string_view text) {
     const std::string decoded = platform::decode_line(text);
     check(platform::is_valid_utf8(decoded), "decoded text is not UTF-8");
@@ -97,6 +112,10 @@ void searching(std::string_view key, std::string_view text) {
               "find_line_end");
     }
     check(platform::plain_ascii_lines(text) == plain_lines(text), "plain_ascii_lines");
+    std::vector<char> room(2 * text.size() + 2);
+    const auto copied = platform::copy_lines_behind_crlf(text, room.data());
+    check(std::string_view(room.data(), copied.size) == lines_behind_crlf(text),
+          "copy_lines_behind_crlf");
     check(platform::count_byte(text, '\n') ==
               static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')),
           "count_byte");

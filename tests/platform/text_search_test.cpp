@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -147,12 +149,90 @@ TEST(PlainAsciiLines, AgreesWithALineByLineCheck) {
         }
         ASSERT_EQ(platform::plain_ascii_lines(text), plain) << round;
     }
-    // Past 255 sixteen-byte steps the running count must carry over.
-    for (std::size_t n : {0u, 15u, 16u, 101u, 4080u, 4096u, 100000u}) {
+    // Past 255 steps of sixteen or sixty-four bytes the running count must carry over.
+    for (std::size_t n : {0u, 15u, 16u, 63u, 64u, 101u, 4080u, 4096u, 16320u, 16384u, 100000u}) {
         std::string text(n, '\n');
         text += "x\n";
         EXPECT_EQ(platform::count_byte(text, '\n'), n + 1);
         EXPECT_EQ(platform::count_byte(text, 'x'), 1u);
+    }
+}
+
+// copy_lines_behind_crlf() as a plain loop over the lines would do it, with the same answers.
+struct copied {
+    std::string text;
+    std::size_t last = std::string::npos;
+    std::size_t marked = std::string::npos;
+};
+
+copied copy_line_by_line(const std::string& bytes, std::size_t mark) {
+    copied c;
+    for (std::size_t start = 0; start < bytes.size();) {
+        const std::size_t end = std::min(bytes.find_first_of("\r\n", start), bytes.size());
+        if (end > start) {
+            c.text += "\r\n";
+            c.last = c.text.size();
+            if (start == mark) {
+                c.marked = c.text.size();
+            }
+            c.text += bytes.substr(start, end - start);
+        }
+        start = end + 1;
+    }
+    return c;
+}
+
+// The fast copy into room of just the size it asks for, so that the sanitizers see a store past it.
+copied copy_fast(const std::string& bytes, std::size_t mark) {
+    const auto room = std::make_unique<char[]>(2 * bytes.size() + 2);
+    const auto done = platform::copy_lines_behind_crlf(bytes, room.get(), mark);
+    return {std::string(room.get(), done.size), done.last, done.marked};
+}
+
+TEST(CopyLinesBehindCrlf, JoinsLinesBySingleCrLfs) {
+    const struct {
+        std::string bytes;
+        std::string out;
+    } cases[] = {
+        {"", ""},
+        {"\r\n\n\r\r", ""},
+        {"a", "\r\na"},
+        {"a\nb\n", "\r\na\r\nb"},
+        {"a\rb\r\nc\n\rd", "\r\na\r\nb\r\nc\r\nd"},
+        {"\n\na\r\r\n\nbc", "\r\na\r\nbc"},
+        {std::string(100, 'x') + "\ny", "\r\n" + std::string(100, 'x') + "\r\ny"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(copy_fast(c.bytes, std::string::npos).text, c.out) << c.bytes;
+    }
+}
+
+// Against the plain loop, on blocks long enough for several sixty-four-byte steps, of lines of one
+// byte and of more than a step, with every kind of line end and runs of them, also at the start and
+// the end; each place of some of them marked.
+TEST(CopyLinesBehindCrlf, AgreesWithALineByLineCopy) {
+    std::mt19937 gen(4471);
+    const std::string pieces[] = {
+        "a",  "bc",   "\t",   std::string(63, 'x'), std::string(70, 'y'), "\n",
+        "\r", "\r\n", "\n\r", "\n\n\r\n",           std::string(63, '\n')};
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        for (int i = round % 60; i > 0; --i) {
+            // mostly short lines behind an LF, as an LF table holds them
+            text += round % 3 == 0 ? pieces[pick(gen)] : pieces[pick(gen) % 3] + "\n";
+        }
+        std::vector<std::size_t> marks{std::string::npos};
+        for (std::size_t mark = 0; round % 10 == 0 && mark <= text.size(); ++mark) {
+            marks.push_back(mark);
+        }
+        for (const std::size_t mark : marks) {
+            const copied want = copy_line_by_line(text, mark);
+            const copied got = copy_fast(text, mark);
+            ASSERT_EQ(got.text, want.text) << "round " << round;
+            ASSERT_EQ(got.last, want.last) << "round " << round;
+            ASSERT_EQ(got.marked, want.marked) << "round " << round << " mark " << mark;
+        }
     }
 }
 

@@ -165,31 +165,14 @@ class scan {
             scratch_.reset(new char[most]);
             scratch_size_ = most;
         }
-        char* const begin = scratch_.get();
-        char* out = begin;
-        const char* last = nullptr;
-        const char* marked = nullptr;
-        for (std::size_t pos = 0; pos < bytes.size();) {
-            const std::size_t end = platform::find_line_end(bytes, pos);
-            if (end > pos) {
-                *out++ = '\r';
-                *out++ = '\n';
-                last = out;
-                if (pos == mark) {
-                    marked = out;
-                }
-                std::memcpy(out, bytes.data() + pos, end - pos);
-                out += end - pos;
-            }
-            pos = end + 1;
+        const auto copied = platform::copy_lines_behind_crlf(bytes, scratch_.get(), mark);
+        if (copied.last == none) {
+            return none;
         }
         const std::size_t before = state_.text2.size();
-        if (last != nullptr) {
-            state_.text2.append(begin, static_cast<std::size_t>(out - begin));
-            last_ = {before + static_cast<std::size_t>(last - begin),
-                     static_cast<std::size_t>(out - last)};
-        }
-        return marked == nullptr ? none : before + static_cast<std::size_t>(marked - begin);
+        state_.text2.append(scratch_.get(), copied.size);
+        last_ = {before + copied.last, copied.size - copied.last};
+        return copied.marked == none ? none : before + copied.marked;
     }
 
     void each_candidate(std::string_view bytes) {

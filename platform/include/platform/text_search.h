@@ -70,6 +70,20 @@ std::size_t find_line_end(std::string_view bytes, std::size_t from = 0);
 // line.
 bool plain_ascii_lines(std::string_view bytes);
 
+// What copy_lines_behind_crlf() wrote: how much, and where in it lines start.
+struct lines_behind_crlf {
+    std::size_t size = 0;
+    std::size_t last = std::string_view::npos;   // the last line, or npos when there was none
+    std::size_t marked = std::string_view::npos; // the line that began at the place marked
+};
+
+// Writes each line of `bytes` that is not empty (a run between CRs and LFs) to `out` behind a
+// CR LF: however the lines end, they come out joined by single CR LFs, and empty lines are left
+// out. `out` needs room for 2 * bytes.size() + 2 bytes (a CR LF for each line of one byte), all of
+// which it may write over. When a line begins at `mark` in `bytes`, tells where it went.
+lines_behind_crlf copy_lines_behind_crlf(std::string_view bytes, char* out,
+                                         std::size_t mark = std::string_view::npos);
+
 // How many times `c` occurs in `bytes`.
 std::size_t count_byte(std::string_view bytes, char c);
 
