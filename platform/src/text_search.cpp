@@ -540,6 +540,30 @@ __attribute__((target("avx2"))) std::size_t cover_avx2(cover_walk& walk, std::st
     }
     return i;
 }
+
+// cover_avx2 with 64-byte compares, which give the masks at once.
+__attribute__((target(TEXT_SEARCH_AVX512))) std::size_t cover_avx512(cover_walk& walk,
+                                                                     std::string_view key) {
+    const unsigned char* p = walk.p;
+    const __m512i cr = spread_64('\r');
+    const __m512i lf = spread_64('\n');
+    std::size_t i = 0;
+    for (; i + 64 + key.size() <= walk.n; i += 64) {
+        const __m512i v = load_64(p + i);
+        walk.ascii = walk.ascii && _mm512_movepi8_mask(v) == 0;
+        __mmask64 hits = ~__mmask64{0};
+        for (std::size_t k = 0; k < key.size() && hits != 0; ++k) {
+            const auto c = static_cast<unsigned char>(key[k]);
+            hits = _mm512_mask_cmpeq_epi8_mask(
+                hits, _mm512_or_si512(load_64(p + i + k), case_of_64(c)), spread_64(c));
+        }
+        if (!walk.step_of_64(i, _mm512_cmpeq_epi8_mask(v, cr), _mm512_cmpeq_epi8_mask(v, lf),
+                             hits)) {
+            return std::string_view::npos;
+        }
+    }
+    return i;
+}
 #endif
 
 } // namespace
@@ -556,7 +580,7 @@ ascii_search::line_cover ascii_search::cover(std::string_view bytes) const {
     std::size_t i = 0;
 #if defined(TEXT_SEARCH_AVX2)
     if (m <= longest_covered_key && have_avx2()) {
-        i = cover_avx2(walk, key_);
+        i = have_avx512() ? cover_avx512(walk, key_) : cover_avx2(walk, key_);
         if (i == npos) {
             return {};
         }
