@@ -36,11 +36,11 @@ bool window_can_append(const std::string& matches, std::size_t added) {
     return added <= largest_append_in_window && matches.capacity() - matches.size() >= added;
 }
 
-// The view's index gone on over `added`; the view's own is only read.
+// The view's index gone on over `added`, which holds `lines` lines; the view's own is only read.
 platform::forms::line_index grown_index(const platform::forms::line_index& earlier,
-                                        std::string_view added) {
+                                        std::string_view added, std::size_t lines) {
     platform::forms::line_index more = earlier.continuation();
-    more.read(added);
+    more.read(added, lines); // each added line brings one LF, its CR LF's
     platform::forms::line_index whole = earlier;
     whole.join(std::move(more));
     return whole;
@@ -91,7 +91,7 @@ void background_find::read_window(run_state& run, const std::string& matches,
         run.reading_window = true;
     }
     try {
-        found.lines = grown_index(lines, found.outcome.matches);
+        found.lines = grown_index(lines, found.outcome.matches, found.outcome.matched_lines);
         // Matches that were empty are taken over whole, with no copy.
         if (!matches.empty() && !window_can_append(matches, found.outcome.matches.size())) {
             found.whole = joined(matches, found.outcome.matches);
@@ -163,7 +163,8 @@ void background_find::start(std::string type_number, std::filesystem::path file,
             });
         const transistor_data::find_outcome& outcome = found->outcome;
         if (outcome.end == transistor_data::find_end::finished && !outcome.matches.empty()) {
-            found->shown = recognise_shown_record(outcome.matches, boxes_after(outcome));
+            found->shown = recognise_shown_record(outcome.matches, outcome.matched_lines,
+                                                  boxes_after(outcome));
             read_window(*run, matches, lines, *found);
         }
         const std::lock_guard<std::mutex> hold(run->mutex);

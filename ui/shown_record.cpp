@@ -1,6 +1,5 @@
 #include "ui/shown_record.h"
 
-#include "platform/text_search.h"
 #include "transistor_data/match_rule.h"
 #include "transistor_data/record_format.h"
 
@@ -25,10 +24,10 @@ std::string boxes_as_line(const transistor_data::window_state& state) {
     return line;
 }
 
-shown_record recognise_shown_record(std::string_view added,
+shown_record recognise_shown_record(std::string_view added, std::size_t lines,
                                     const transistor_data::window_state& state) {
     shown_record shown;
-    shown.matched = platform::count_byte(added, '\n');
+    shown.matched = lines;
     const std::string& key = state.text1[0];
     // Of two lines with the same ratings, the one whose type number is the key is the one Find
     // preferred, by Find's own rule.

@@ -51,7 +51,10 @@ template <typename At> void each_line_feed(std::string_view bytes, At at) {
 } // namespace
 
 void line_index::read(std::string_view added) {
-    const std::size_t breaks = count_byte(added, '\n');
+    read(added, count_byte(added, '\n'));
+}
+
+void line_index::read(std::string_view added, std::size_t breaks) {
     if (low_.capacity() < low_.size() + breaks) {
         std::vector<std::uint32_t> grown;
         grown.reserve(low_.size() + breaks);

@@ -18,6 +18,9 @@ class line_index {
     // first, so the index never holds more than it needs.
     void read(std::string_view added);
 
+    // The same when the LFs of `added` are counted already: `breaks` of them.
+    void read(std::string_view added, std::size_t breaks);
+
     // An index that goes on from this one's end: it knows only the last line, which the next bytes
     // continue. read() the added bytes into it, then join() it back here.
     line_index continuation() const;

@@ -22,9 +22,10 @@ bool boxes_show(std::string_view line, const transistor_data::window_state& stat
 // The nine boxes as one line of the table, without its line end.
 std::string boxes_as_line(const transistor_data::window_state& state);
 
-// `added` is the part of the matches the Find added: each line behind a CR LF. Returns a record
-// with an empty line when none of them holds the boxes' fields.
-shown_record recognise_shown_record(std::string_view added,
+// `added` is the part of the matches the Find added: each line behind a CR LF, `lines` of them
+// as the Find counted. Returns a record with an empty line when none of them holds the boxes'
+// fields.
+shown_record recognise_shown_record(std::string_view added, std::size_t lines,
                                     const transistor_data::window_state& state);
 
 } // namespace ui
