@@ -288,32 +288,55 @@ __attribute__((target(TEXT_SEARCH_AVX512))) inline __mmask64 lead_places_64(__m5
     return _mm512_test_epi8_mask(marked, marked);
 }
 
-// find_or_foldable_avx2 with 64-byte compares that give bit masks at once: a step of sixty-four
-// places costs about half the instructions.
+// The places among the sixty-four from p where the key's first and last byte agree.
+__attribute__((target(TEXT_SEARCH_AVX512))) inline __mmask64
+ends_agree_64(__m512i f, const unsigned char* p, std::size_t m, __m512i first, __m512i first_case,
+              __m512i last, __m512i last_case) {
+    const __mmask64 firsts = _mm512_cmpeq_epi8_mask(_mm512_or_si512(f, first_case), first);
+    return _mm512_mask_cmpeq_epi8_mask(firsts, _mm512_or_si512(load_64(p + m - 1), last_case),
+                                       last);
+}
+
+// find_or_foldable_avx2 with 64-byte compares that give bit masks at once, two steps of sixty-four
+// places to a branch. Lead bytes are looked for only where the 128 bytes hold one >= 0x80: in a
+// table of one kind the branch goes the same way nearly every time.
 __attribute__((target(TEXT_SEARCH_AVX512))) ascii_search::next_place
 find_or_foldable_avx512(const unsigned char* p, std::size_t n, std::size_t& i,
                         std::string_view key) {
     const std::size_t m = key.size();
-    const std::size_t second_at = m >= 3 ? 1 : 0; // as ends_filter_avx2
     const auto c0 = static_cast<unsigned char>(key[0]);
-    const auto c1 = static_cast<unsigned char>(key[second_at]);
     const auto cm = static_cast<unsigned char>(key[m - 1]);
-    const __m512i first = spread_64(c0), second = spread_64(c1), last = spread_64(cm);
-    const __m512i first_case = case_of_64(c0), second_case = case_of_64(c1);
-    const __m512i last_case = case_of_64(cm);
+    const __m512i first = spread_64(c0), first_case = case_of_64(c0);
+    const __m512i last = spread_64(cm), last_case = case_of_64(cm);
     const __m512i marks = _mm512_loadu_si512(static_cast<const void*>(lead_marks.data()));
-    for (; i + m + 63 <= n; i += 64) {
-        const __m512i f = load_64(p + i);
-        __mmask64 hits = _mm512_cmpeq_epi8_mask(_mm512_or_si512(f, first_case), first);
-        hits = _mm512_mask_cmpeq_epi8_mask(
-            hits, _mm512_or_si512(load_64(p + i + second_at), second_case), second);
-        hits = _mm512_mask_cmpeq_epi8_mask(hits, _mm512_or_si512(load_64(p + i + m - 1), last_case),
-                                           last);
-        const __mmask64 leads = lead_places_64(f, marks);
-        if ((hits | leads) == 0) {
+    for (; i + m + 127 <= n; i += 128) {
+        const __m512i low = load_64(p + i);
+        const __m512i high = load_64(p + i + 64);
+        const __mmask64 low_hits = ends_agree_64(low, p + i, m, first, first_case, last, last_case);
+        const __mmask64 high_hits =
+            ends_agree_64(high, p + i + 64, m, first, first_case, last, last_case);
+        __mmask64 low_leads = 0;
+        __mmask64 high_leads = 0;
+        if (_mm512_movepi8_mask(_mm512_or_si512(low, high)) != 0) {
+            low_leads = lead_places_64(low, marks);
+            high_leads = lead_places_64(high, marks);
+        }
+        if ((low_hits | high_hits | low_leads | high_leads) == 0) {
             continue;
         }
-        if (const auto next = first_of(hits, leads, p, i, n, key); next.at != npos_place) {
+        if (const auto next = first_of(low_hits, low_leads, p, i, n, key); next.at != npos_place) {
+            return next;
+        }
+        if (const auto next = first_of(high_hits, high_leads, p, i + 64, n, key);
+            next.at != npos_place) {
+            return next;
+        }
+    }
+    for (; i + m + 63 <= n; i += 64) {
+        const __m512i f = load_64(p + i);
+        const __mmask64 hits = ends_agree_64(f, p + i, m, first, first_case, last, last_case);
+        if (const auto next = first_of(hits, lead_places_64(f, marks), p, i, n, key);
+            next.at != npos_place) {
             return next;
         }
     }
