@@ -913,6 +913,31 @@ __attribute__((target("avx2"))) std::size_t count_byte_avx2(const unsigned char*
 } // namespace
 #endif
 
+std::size_t find_line_start(std::string_view bytes, std::size_t before, std::size_t floor) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t i = before;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time going back: a match is two thirds of a line from its start on
+    // average, too far for a byte at a time.
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; i >= floor + 16; i -= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 16));
+        const auto ends = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+        if (ends != 0) {
+            return i - 16 + static_cast<std::size_t>(31 - __builtin_clz(ends)) + 1;
+        }
+    }
+#endif
+    for (; i > floor; --i) {
+        if (p[i - 1] == '\r' || p[i - 1] == '\n') {
+            return i;
+        }
+    }
+    return floor;
+}
+
 bool plain_ascii_lines(std::string_view bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();

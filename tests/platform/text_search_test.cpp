@@ -124,7 +124,30 @@ TEST(ScanHelpers, AgreeWithByteByByteScans) {
             }
             ASSERT_EQ(platform::find_non_ascii(text, from), wide);
             ASSERT_EQ(platform::find_line_end(text, from), end);
+            for (std::size_t floor : {std::size_t{0}, from / 2, from}) {
+                std::size_t start = from;
+                while (start > floor && text[start - 1] != '\r' && text[start - 1] != '\n') {
+                    --start;
+                }
+                ASSERT_EQ(platform::find_line_start(text, from, floor), start) << from;
+            }
         }
+    }
+}
+
+TEST(ScanHelpers, FindTheStartOfALongLine) {
+    // Line ends at every distance from the place asked about, past several sixteen-byte steps.
+    for (std::size_t gap = 0; gap < 70; ++gap) {
+        const std::string text = "ab\r\n" + std::string(gap, 'x') + "yz";
+        const std::size_t start = 4;
+        for (std::size_t at = start; at <= text.size(); ++at) {
+            ASSERT_EQ(platform::find_line_start(text, at), start) << gap << " " << at;
+            if (at > start) { // a floor inside the line stands for its start
+                ASSERT_EQ(platform::find_line_start(text, at, start + 1), start + 1) << at;
+            }
+        }
+        EXPECT_EQ(platform::find_line_start(text, 3), 3u); // just after the CR
+        EXPECT_EQ(platform::find_line_start(text, 2), 0u);
     }
 }
 

@@ -68,13 +68,6 @@ class candidate_finder {
   private:
     static constexpr std::size_t none = std::string_view::npos;
 
-    static std::size_t line_start(std::string_view bytes, std::size_t at, std::size_t floor) {
-        while (at > floor && bytes[at - 1] != '\r' && bytes[at - 1] != '\n') {
-            --at;
-        }
-        return at;
-    }
-
     // The line that holds place `at`, found from `floor` (no later than the line's start). Where
     // most lines match, the line starting at `floor` holds it, and one forward scan finds both of
     // its ends; otherwise the start is looked for backwards.
@@ -88,7 +81,7 @@ class candidate_finder {
         if (at < end) {
             return {start, end};
         }
-        return {line_start(bytes, at, floor), platform::find_line_end(bytes, at)};
+        return {platform::find_line_start(bytes, at, floor), platform::find_line_end(bytes, at)};
     }
 
     // Whether the line holds a byte >= 0x80: asked of the line alone, which in a block without
@@ -119,7 +112,7 @@ class candidate_finder {
             if (at == none) {
                 return;
             }
-            const std::size_t start = line_start(bytes, at, pos);
+            const std::size_t start = platform::find_line_start(bytes, at, pos);
             const std::size_t end = platform::find_line_end(bytes, at);
             take(bytes.substr(start, end - start), line_verdict::ask_rule);
             pos = end + 1;
@@ -138,12 +131,14 @@ class candidate_finder {
             const auto [start, end] = line_around(bytes, next.at, pos);
             // A hit that runs over the line end is no hit in this line. Nothing in the line before
             // the place found is such a letter, but something after it may be.
+            // An ASCII line holds no such letter, which most lines found are.
             const bool hit_inside = !next.foldable && next.at + key_size_ <= end;
-            const auto verdict =
-                !hit_inside || platform::find_ascii_foldable(bytes.substr(0, end), next.at) != none
-                    ? line_verdict::ask_rule
-                : has_wide_byte(bytes, start, end) ? line_verdict::holds_key
-                                                   : line_verdict::holds_key_ascii;
+            const bool wide = hit_inside && has_wide_byte(bytes, start, end);
+            const auto verdict = !hit_inside || (wide && platform::find_ascii_foldable(
+                                                             bytes.substr(0, end), next.at) != none)
+                                     ? line_verdict::ask_rule
+                                 : wide ? line_verdict::holds_key
+                                        : line_verdict::holds_key_ascii;
             take(bytes.substr(start, end - start), verdict);
             pos = end + 1;
         }

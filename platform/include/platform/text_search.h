@@ -65,6 +65,10 @@ std::size_t find_ascii_foldable(std::string_view bytes, std::size_t from = 0);
 // Position of the first CR or LF at or after `from`, or bytes.size().
 std::size_t find_line_end(std::string_view bytes, std::size_t from = 0);
 
+// Position just past the last CR or LF before `before`, or `floor` if there is none from `floor`
+// on: where the line holding place `before` starts.
+std::size_t find_line_start(std::string_view bytes, std::size_t before, std::size_t floor = 0);
+
 // True when `bytes` is ASCII lines joined by single CR LF pairs, none of them empty, with one CR LF
 // at the end or none: such text can be copied in one piece where others are taken apart line by
 // line.
