@@ -237,6 +237,8 @@ TEST_F(Find, ShowsTheRightLineWhereItOnceShowedAWrongOne) {
          "\xc4\xb1"
          "X\tdotless\r\n",
          "\xc4\xb1x", "dotless"},
+        {"a type number that is the key through a ligature, where every line holds the key",
+         "\xef\xac\x81\tliga fi\r\nBC547\tlater fi\r\n", "fi", "liga fi"},
         {"a key with CR LF matches nothing", "BC546\tx\r\nc\ty\r\n", "6\r\nc", ""},
         {"nor with a lone CR", "BC546\tx\rc\ty\r", "6\rc", ""},
         {"nor with a lone LF", "BC546\tx\nc\ty\n", "6\nc", ""},
