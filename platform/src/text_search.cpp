@@ -278,6 +278,9 @@ constexpr std::array<unsigned char, 64> lead_marks = [] {
     return marks;
 }();
 
+// The least of those bytes: a degree sign (0xB0, or 0xC2 0xB0 in UTF-8) or a micro sign is less.
+constexpr unsigned char lowest_lead = 0xC3;
+
 // The places of such bytes among sixty-four: a byte from 0xC0 up whose low six bits are marked.
 // Three instructions and no branch, so a table with a degree sign on every line costs as little as
 // one without.
@@ -288,55 +291,105 @@ __attribute__((target(TEXT_SEARCH_AVX512))) inline __mmask64 lead_places_64(__m5
     return _mm512_test_epi8_mask(marked, marked);
 }
 
-// The places among the sixty-four from p where the key's first and last byte agree.
-__attribute__((target(TEXT_SEARCH_AVX512))) inline __mmask64
-ends_agree_64(__m512i f, const unsigned char* p, std::size_t m, __m512i first, __m512i first_case,
-              __m512i last, __m512i last_case) {
-    const __mmask64 firsts = _mm512_cmpeq_epi8_mask(_mm512_or_si512(f, first_case), first);
-    return _mm512_mask_cmpeq_epi8_mask(firsts, _mm512_or_si512(load_64(p + m - 1), last_case),
-                                       last);
+constexpr std::array<unsigned char, 64> places_64 = [] {
+    std::array<unsigned char, 64> places{};
+    for (std::size_t k = 0; k < places.size(); ++k) {
+        places[k] = static_cast<unsigned char>(k);
+    }
+    return places;
+}();
+
+// What find_or_foldable_avx512 compares sixty-four places with, built once per search.
+struct filter_64 {
+    __m512i first, first_case, last, last_case;
+    __m512i to_last; // picks from two steps the bytes a key's length - 1 further on
+    __m512i marks;
+    std::size_t m;
+
+    __attribute__((target(TEXT_SEARCH_AVX512))) explicit filter_64(std::string_view key)
+        : m(key.size()) {
+        const auto c0 = static_cast<unsigned char>(key[0]);
+        const auto cm = static_cast<unsigned char>(key[m - 1]);
+        first = spread_64(c0);
+        first_case = case_of_64(c0);
+        last = spread_64(cm);
+        last_case = case_of_64(cm);
+        // Place k picks byte k + m - 1 of the two steps; m <= 64, so below 128.
+        to_last = _mm512_add_epi8(_mm512_loadu_si512(static_cast<const void*>(places_64.data())),
+                                  spread_64(static_cast<unsigned char>(m - 1)));
+        marks = _mm512_loadu_si512(static_cast<const void*>(lead_marks.data()));
+    }
+
+    // Where the key's first and last byte agree among the sixty-four places of f, the bytes a
+    // key's length - 1 further on being `ends`.
+    __attribute__((target(TEXT_SEARCH_AVX512))) __mmask64 hits(__m512i f, __m512i ends) const {
+        const __mmask64 firsts = _mm512_cmpeq_epi8_mask(_mm512_or_si512(f, first_case), first);
+        return _mm512_mask_cmpeq_epi8_mask(firsts, _mm512_or_si512(ends, last_case), last);
+    }
+
+    // The same for the step f followed by the step after it.
+    __attribute__((target(TEXT_SEARCH_AVX512))) __mmask64 hits_before(__m512i f,
+                                                                      __m512i after) const {
+        return hits(f, _mm512_permutex2var_epi8(f, to_last, after));
+    }
+};
+
+// One step of sixty-four places from p, loaded one by one: for the start and the end of a search.
+__attribute__((target(TEXT_SEARCH_AVX512))) ascii_search::next_place
+one_step_64(const filter_64& filter, const unsigned char* p, std::size_t i, std::size_t n,
+            std::string_view key) {
+    const __m512i f = load_64(p + i);
+    return first_of(filter.hits(f, load_64(p + i + key.size() - 1)),
+                    lead_places_64(f, filter.marks), p, i, n, key);
 }
 
-// find_or_foldable_avx2 with 64-byte compares that give bit masks at once, two steps of sixty-four
-// places to a branch. Lead bytes are looked for only where the 128 bytes hold one >= 0x80: in a
-// table of one kind the branch goes the same way nearly every time.
+// find_or_foldable_avx2 with 64-byte compares that give bit masks at once. After a first step,
+// the loads are aligned and each is loaded once: the bytes a key's length further on come from
+// the next step by a lookup across two registers, not by a load that straddles cache lines. Two
+// steps go to a branch, and lead bytes are looked for only where the 128 bytes hold one as high as
+// the least of them: in a table of one kind the branch goes the same way nearly every time.
 __attribute__((target(TEXT_SEARCH_AVX512))) ascii_search::next_place
 find_or_foldable_avx512(const unsigned char* p, std::size_t n, std::size_t& i,
                         std::string_view key) {
+    const filter_64 filter(key);
     const std::size_t m = key.size();
-    const auto c0 = static_cast<unsigned char>(key[0]);
-    const auto cm = static_cast<unsigned char>(key[m - 1]);
-    const __m512i first = spread_64(c0), first_case = case_of_64(c0);
-    const __m512i last = spread_64(cm), last_case = case_of_64(cm);
-    const __m512i marks = _mm512_loadu_si512(static_cast<const void*>(lead_marks.data()));
-    for (; i + m + 127 <= n; i += 128) {
-        const __m512i low = load_64(p + i);
-        const __m512i high = load_64(p + i + 64);
-        const __mmask64 low_hits = ends_agree_64(low, p + i, m, first, first_case, last, last_case);
-        const __mmask64 high_hits =
-            ends_agree_64(high, p + i + 64, m, first, first_case, last, last_case);
-        __mmask64 low_leads = 0;
-        __mmask64 high_leads = 0;
-        if (_mm512_movepi8_mask(_mm512_or_si512(low, high)) != 0) {
-            low_leads = lead_places_64(low, marks);
-            high_leads = lead_places_64(high, marks);
-        }
-        if ((low_hits | high_hits | low_leads | high_leads) == 0) {
-            continue;
-        }
-        if (const auto next = first_of(low_hits, low_leads, p, i, n, key); next.at != npos_place) {
-            return next;
-        }
-        if (const auto next = first_of(high_hits, high_leads, p, i + 64, n, key);
-            next.at != npos_place) {
-            return next;
+    if (i + m + 63 > n) {
+        return {};
+    }
+    if (const auto next = one_step_64(filter, p, i, n, key); next.at != npos_place) {
+        return next;
+    }
+    // Onwards from the first aligned place after i; the few places looked at twice hold nothing.
+    i = static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(p + i) | 63) + 1 -
+                                 reinterpret_cast<std::uintptr_t>(p));
+    if (i + 192 <= n) {
+        __m512i low = _mm512_load_si512(static_cast<const void*>(p + i));
+        for (; i + 192 <= n; i += 128) {
+            const __m512i high = _mm512_load_si512(static_cast<const void*>(p + i + 64));
+            const __m512i after = _mm512_load_si512(static_cast<const void*>(p + i + 128));
+            const __mmask64 low_hits = filter.hits_before(low, high);
+            const __mmask64 high_hits = filter.hits_before(high, after);
+            __mmask64 low_leads = 0;
+            __mmask64 high_leads = 0;
+            if (_mm512_cmpge_epu8_mask(_mm512_max_epu8(low, high), spread_64(lowest_lead)) != 0) {
+                low_leads = lead_places_64(low, filter.marks);
+                high_leads = lead_places_64(high, filter.marks);
+            }
+            if ((low_hits | high_hits | low_leads | high_leads) != 0) {
+                if (const auto next = first_of(low_hits, low_leads, p, i, n, key);
+                    next.at != npos_place) {
+                    return next;
+                }
+                if (const auto next = first_of(high_hits, high_leads, p, i + 64, n, key);
+                    next.at != npos_place) {
+                    return next;
+                }
+            }
+            low = after;
         }
     }
     for (; i + m + 63 <= n; i += 64) {
-        const __m512i f = load_64(p + i);
-        const __mmask64 hits = ends_agree_64(f, p + i, m, first, first_case, last, last_case);
-        if (const auto next = first_of(hits, lead_places_64(f, marks), p, i, n, key);
-            next.at != npos_place) {
+        if (const auto next = one_step_64(filter, p, i, n, key); next.at != npos_place) {
             return next;
         }
     }
