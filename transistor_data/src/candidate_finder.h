@@ -68,19 +68,10 @@ class candidate_finder {
   private:
     static constexpr std::size_t none = std::string_view::npos;
 
-    // The line that holds place `at`, found from `floor` (no later than the line's start). Where
-    // most lines match, the line starting at `floor` holds it, and one forward scan finds both of
-    // its ends; otherwise the start is looked for backwards.
+    // The line that holds place `at`, found from `floor` (no later than the line's start): back
+    // from `at` to its start and on to its end, which are never far.
     static std::pair<std::size_t, std::size_t> line_around(std::string_view bytes, std::size_t at,
                                                            std::size_t floor) {
-        std::size_t start = floor;
-        while (start < at && (bytes[start] == '\r' || bytes[start] == '\n')) {
-            ++start;
-        }
-        const std::size_t end = platform::find_line_end(bytes, start);
-        if (at < end) {
-            return {start, end};
-        }
         return {platform::find_line_start(bytes, at, floor), platform::find_line_end(bytes, at)};
     }
 
