@@ -617,27 +617,38 @@ __attribute__((target("avx2"))) std::size_t cover_avx2(cover_walk& walk, std::st
     return i;
 }
 
-// cover_avx2 with 64-byte compares, which give the masks at once.
+// cover_avx2 with 64-byte compares, which give the masks at once. The walk is carried in a copy
+// of its own, which the compiler can hold in registers: stores into `walk` might be stores into
+// the bytes, as far as it can tell, and would go through memory at every step.
 __attribute__((target(TEXT_SEARCH_AVX512))) std::size_t cover_avx512(cover_walk& walk,
                                                                      std::string_view key) {
-    const unsigned char* p = walk.p;
+    cover_walk w = walk;
+    const unsigned char* p = w.p;
     const __m512i cr = spread_64('\r');
     const __m512i lf = spread_64('\n');
+    // The key's bytes and what to OR into the text before comparing with each, spread once.
+    __m512i want[ascii_search::longest_covered_key];
+    __m512i fold[ascii_search::longest_covered_key];
+    for (std::size_t k = 0; k < key.size(); ++k) {
+        want[k] = spread_64(static_cast<unsigned char>(key[k]));
+        fold[k] = case_of_64(static_cast<unsigned char>(key[k]));
+    }
+    bool ascii = true;
     std::size_t i = 0;
-    for (; i + 64 + key.size() <= walk.n; i += 64) {
+    for (; i + 64 + key.size() <= w.n; i += 64) {
         const __m512i v = load_64(p + i);
-        walk.ascii = walk.ascii && _mm512_movepi8_mask(v) == 0;
-        __mmask64 hits = ~__mmask64{0};
-        for (std::size_t k = 0; k < key.size() && hits != 0; ++k) {
-            const auto c = static_cast<unsigned char>(key[k]);
-            hits = _mm512_mask_cmpeq_epi8_mask(
-                hits, _mm512_or_si512(load_64(p + i + k), case_of_64(c)), spread_64(c));
+        ascii = ascii && _mm512_movepi8_mask(v) == 0;
+        __mmask64 hits = _mm512_cmpeq_epi8_mask(_mm512_or_si512(v, fold[0]), want[0]);
+        for (std::size_t k = 1; k < key.size() && hits != 0; ++k) {
+            hits = _mm512_mask_cmpeq_epi8_mask(hits, _mm512_or_si512(load_64(p + i + k), fold[k]),
+                                               want[k]);
         }
-        if (!walk.step_of_64(i, _mm512_cmpeq_epi8_mask(v, cr), _mm512_cmpeq_epi8_mask(v, lf),
-                             hits)) {
+        if (!w.step_of_64(i, _mm512_cmpeq_epi8_mask(v, cr), _mm512_cmpeq_epi8_mask(v, lf), hits)) {
             return std::string_view::npos;
         }
     }
+    w.ascii = w.ascii && ascii;
+    walk = w;
     return i;
 }
 #endif
