@@ -1,4 +1,5 @@
 #include "platform/sequential_file.h"
+#include "platform/memory.h"
 #include "system_calls.h"
 
 #include <algorithm>
@@ -99,6 +100,9 @@ block_reader::block_reader(const std::filesystem::path& path, std::size_t block_
     }
     size_at_open_ = static_cast<std::uint64_t>(st.st_size);
     size_on_disk_ = static_cast<std::uint64_t>(st.st_blocks) * stat_block_bytes;
+    // As much of the buffer as the file will fill.
+    ready_for_writing(buffer_.get(),
+                      static_cast<std::size_t>(std::min<std::uint64_t>(capacity_, size_on_disk_)));
 }
 
 block_reader::~block_reader() {

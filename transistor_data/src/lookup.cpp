@@ -23,14 +23,17 @@ namespace {
 
 constexpr std::size_t none = std::string_view::npos;
 
-// Grows `s` to hold `n` bytes in one allocation of just that size; std::string's own reserve may
-// double instead, which for a text of gigabytes asks for far more than the file holds.
+// Grows `s` to hold at least `n` bytes in one allocation of about that size; std::string's own
+// reserve may double instead, which for a text of gigabytes asks for far more than the file
+// holds. The new room is all large pages where it can be, asked for before the first byte goes
+// in: a page written before is a small one for good.
 void reserve_exactly(std::string& s, std::size_t n) {
     if (n <= s.capacity()) {
         return;
     }
     std::string grown;
-    grown.reserve(n);
+    grown.reserve(platform::size_for_large_pages(n));
+    platform::ready_for_writing(grown.data(), grown.capacity());
     grown.append(s);
     s.swap(grown);
 }
@@ -167,6 +170,7 @@ class scan {
         const std::size_t most = 2 * bytes.size() + 2; // a CR LF for each line of one byte
         if (scratch_size_ < most) {
             scratch_.reset(new char[most]);
+            platform::ready_for_writing(scratch_.get(), most);
             scratch_size_ = most;
         }
         const auto copied = platform::copy_lines_behind_crlf(bytes, scratch_.get(), mark);
@@ -281,7 +285,6 @@ class scan {
         } catch (const std::bad_alloc&) {
             return; // only a projection: text2 still grows as lines come, and fails only then
         }
-        platform::prefer_large_pages(text2.data() + text2.size(), text2.capacity() - text2.size());
     }
 
     // What text2 gets beyond the projection of its size: a 64th, and a little more.
