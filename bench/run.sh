@@ -42,21 +42,40 @@ make_variants() {
 }
 make_variants
 
-# variant_ratios NAME EMPTY_LIMIT: one run of every Find and its peers on the table in $work/NAME.
+# variant_ratios NAME EMPTY_LIMIT: every Find and its peers on the table in $work/NAME, timed in
+# ROUNDS hyperfine runs one after the other (RUNS runs of each command in all). Each ratio is
+# taken within a round, and the median of the rounds' ratios is shown: a machine shared with
+# others drifts over seconds, and commands timed apart would each catch a different drift.
 variant_ratios() {
-    local name=$1 empty_limit=$2 csv="$work/variant-$1.csv"
-    (cd "$work/$name" && hyperfine -N --warmup 3 --runs "${RUNS:-30}" --output=pipe \
-        --export-csv "$csv" "$build/bin/read-peer bipolar.txt" "grep -i -F -c ZTX1048A bipolar.txt" \
-        "$probe set 0 ZTX1048A find" "$probe set 0 SOT-89 find" "$probe set 0 '' find" \
-        "$probe set 0 N find" >/dev/null 2>&1)
-    awk -F, -v name="$name" -v el="$empty_limit" '
-        NR > 1 { t[NR - 1] = $4 * 1000 }
+    local name=$1 empty_limit=$2 rounds=${ROUNDS:-5} r
+    local per_round=$(( (${RUNS:-30} + rounds - 1) / rounds ))
+    for r in $(seq "$rounds"); do
+        (cd "$work/$name" && hyperfine -N --warmup 1 --runs "$per_round" --output=pipe \
+            --export-csv "$work/variant-$name-$r.csv" "$build/bin/read-peer bipolar.txt" \
+            "grep -i -F -c ZTX1048A bipolar.txt" "$probe set 0 ZTX1048A find" \
+            "$probe set 0 SOT-89 find" "$probe set 0 '' find" "$probe set 0 N find" >/dev/null 2>&1)
+    done
+    awk -F, -v name="$name" -v el="$empty_limit" -v rounds="$rounds" '
+        FNR == 1 { ++round; next }
+        { t[round, FNR - 1] = $4 * 1000 }
+        function median(k,    i, j, n, v, x) {
+            for (i = 1; i <= rounds; ++i) v[i] = ratio[k, i]
+            for (i = 2; i <= rounds; ++i) for (j = i; j > 1 && v[j - 1] > v[j]; --j) { x = v[j]; v[j] = v[j - 1]; v[j - 1] = x }
+            return rounds % 2 ? v[(rounds + 1) / 2] : (v[rounds / 2] + v[rounds / 2 + 1]) / 2
+        }
         function check(r, limit) { return sprintf("%.2f%s", r, r <= limit ? "" : " OVER") }
-        END { printf "%-7s read() %6.1f ms  grep %6.1f ms  selective %6.1f ms = %s read() (1.3), %s grep (1.0);",
-                     name, t[1], t[2], t[3], check(t[3] / t[1], 1.3), check(t[3] / t[2], 1.0)
-              printf "  1%% %s read() (1.5);", check(t[4] / t[1], 1.5)
-              printf "  empty %s read() (%s);", check(t[5] / t[1], el == "" ? 1e9 : el), el == "" ? "none" : el
-              printf "  N %s empty (1.2)\n", check(t[6] / t[5], 1.2) }' "$csv"
+        END {
+            for (i = 1; i <= rounds; ++i) {
+                ratio["sel", i] = t[i, 3] / t[i, 1]; ratio["grep", i] = t[i, 3] / t[i, 2]
+                ratio["pct", i] = t[i, 4] / t[i, 1]; ratio["empty", i] = t[i, 5] / t[i, 1]
+                ratio["n", i] = t[i, 6] / t[i, 5]; ratio["read", i] = t[i, 1]
+            }
+            printf "%-7s read() %6.1f ms;  selective %s read() (1.3), %s grep (1.0);", name,
+                   median("read"), check(median("sel"), 1.3), check(median("grep"), 1.0)
+            printf "  1%% %s read() (1.5);", check(median("pct"), 1.5)
+            printf "  empty %s read() (%s);", check(median("empty"), el == "" ? 1e9 : el), el == "" ? "none" : el
+            printf "  N %s empty (1.2)  [median of %d rounds]\n", check(median("n"), 1.2), rounds }' \
+        $(for r in $(seq "$rounds"); do echo "$work/variant-$name-$r.csv"; done)
 }
 variant_ratios crlf 2.0
 variant_ratios lf 2.0
