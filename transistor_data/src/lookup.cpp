@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
@@ -80,7 +79,7 @@ class scan {
         } else if (cover_ && every_line_holds_key(bytes)) {
             // taken whole
         } else if (every_line_ && platform::is_valid_utf8(bytes)) {
-            every_ascii_line(bytes);
+            every_utf8_line(bytes);
         } else {
             each_candidate(bytes);
         }
@@ -154,7 +153,7 @@ class scan {
             every_plain_line(bytes);
             leading_at = cover.last_leading == none ? none : before + 2 + cover.last_leading;
         } else {
-            leading_at = every_ascii_line(bytes, cover.last_leading);
+            leading_at = every_utf8_line(bytes, cover.last_leading);
         }
         if (leading_at != none) {
             exact_ = {leading_at, leading.size()};
@@ -162,11 +161,11 @@ class scan {
         return true;
     }
 
-    // ASCII lines with any line ends, every one that is not empty a match (of the empty key, or of
-    // one that every line holds): each
-    // goes behind a CR LF into a scratch block, and the block into text2 in one piece.
-    // Returns where the line that starts at `mark` in `bytes` stands in text2, if one does.
-    std::size_t every_ascii_line(std::string_view bytes, std::size_t mark = none) {
+    // ASCII or UTF-8 lines with any line ends, every one that is not empty a match (of the empty
+    // key, or of one that every line holds): each goes behind a CR LF into a scratch block, and
+    // the block into text2 in one piece. Returns where the line that starts at `mark` in `bytes`
+    // stands in text2, if one does.
+    std::size_t every_utf8_line(std::string_view bytes, std::size_t mark = none) {
         const std::size_t most = 2 * bytes.size() + 2; // a CR LF for each line of one byte
         if (scratch_size_ < most) {
             scratch_.reset(new char[most]);
