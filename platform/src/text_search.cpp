@@ -291,6 +291,10 @@ __attribute__((target(TEXT_SEARCH_AVX512))) inline __mmask64 lead_places_64(__m5
     return _mm512_test_epi8_mask(marked, marked);
 }
 
+// find_or_foldable_avx512 picks the bytes a key's length - 1 further on from two steps, so from
+// no further than the 64th place of the second.
+constexpr std::size_t longest_key_64 = 64;
+
 constexpr std::array<unsigned char, 64> places_64 = [] {
     std::array<unsigned char, 64> places{};
     for (std::size_t k = 0; k < places.size(); ++k) {
@@ -457,7 +461,7 @@ ascii_search::next_place ascii_search::find_or_foldable(std::string_view bytes,
 #if defined(TEXT_SEARCH_AVX2)
     if (!key_.empty() && from <= bytes.size()) {
         const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-        if (have_avx512()) {
+        if (have_avx512() && key_.size() <= longest_key_64) {
             if (const auto next = find_or_foldable_avx512(p, bytes.size(), i, key_);
                 next.at != npos) {
                 return next;

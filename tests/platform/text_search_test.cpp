@@ -68,7 +68,8 @@ TEST(AsciiSearch, FindOrFoldableTellsTheFirstOfBoth) {
         // every lead of such a letter, and bytes beside them
         "\xc4\xb1", "\xc5\xbf", "\xc5\x89", "\xc7\xb0", "\xe1\xba\x96", "\xef\xac\x86", "\xc4\xb0",
         "\xc6\x80", "\xe1\xba\x95", "\xc8\x80", "\xe0\xa4\x95", "\xff"};
-    const std::string keys[] = {"k", "bk0", "k0x", "bk0bk0bk0bk0bk0bk0"};
+    const std::string keys[] = {
+        "k", "bk0", "k0x", "bk0bk0bk0bk0bk0bk0", std::string(64, 'x'), std::string(70, 'x')};
     std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
     for (int round = 0; round < 600; ++round) {
         // Dense with both, ASCII only, or a piece now and then in long stretches of neither, so
@@ -92,6 +93,20 @@ TEST(AsciiSearch, FindOrFoldableTellsTheFirstOfBoth) {
                 ASSERT_EQ(next.at, std::min(hit, letter)) << "key " << key << " from " << from;
                 ASSERT_EQ(next.foldable, letter < hit) << "key " << key << " from " << from;
             }
+        }
+    }
+}
+
+// Keys as long as the byte search takes and longer, at every place of a buffer several steps long.
+TEST(AsciiSearch, FindOrFoldableFindsLongKeysAnywhere) {
+    for (std::size_t length : {63u, 64u, 65u, 70u}) {
+        const std::string key = "a" + std::string(length - 2, 'x') + "b";
+        const platform::ascii_search search(key);
+        for (std::size_t at = 0; at + key.size() <= 400; at += 3) {
+            std::string text(400, 'x');
+            text.replace(at, key.size(), key);
+            ASSERT_EQ(search.find_or_foldable(text).at, at) << length << " at " << at;
+            ASSERT_FALSE(search.find_or_foldable(text).foldable);
         }
     }
 }
