@@ -6,6 +6,8 @@
 #include "platform/text.h"
 #include "platform/text_search.h"
 
+#include "plain_search.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -23,22 +25,8 @@ void check(bool ok, const char* what) {
     }
 }
 
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::size_t plain_find(std::string_view text, std::string_view folded_key, std::size_t from) {
-    for (std::size_t i = from; i + folded_key.size() <= text.size(); ++i) {
-        bool same = true;
-        for (std::size_t k = 0; k < folded_key.size() && same; ++k) {
-            same = lower(text[i + k]) == folded_key[k];
-        }
-        if (same) {
-            return i;
-        }
-    }
-    return std::string_view::npos;
-}
+using test_support::lower;
+using test_support::plain_find;
 
 bool plain_lines(std::string_view text) {
     if (text.empty()) {

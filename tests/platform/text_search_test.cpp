@@ -1,6 +1,8 @@
 #include "platform/text.h"
 #include "platform/text_search.h"
 
+#include "plain_search.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,22 +13,8 @@
 
 namespace {
 
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::size_t naive_find(const std::string& text, const std::string& key, std::size_t from) {
-    for (std::size_t i = from; i + key.size() <= text.size(); ++i) {
-        bool same = true;
-        for (std::size_t k = 0; k < key.size() && same; ++k) {
-            same = lower(text[i + k]) == key[k];
-        }
-        if (same) {
-            return i;
-        }
-    }
-    return std::string::npos;
-}
+using test_support::lower;
+using test_support::plain_find;
 
 // Bytes that tempt a case trick: letters in both cases, bytes one bit away from them ('@' | 0x20
 // is '`', 0x10 | 0x20 is '0'), line ends and bytes >= 0x80.
@@ -50,7 +38,7 @@ TEST(AsciiSearch, AgreesWithByteByByteSearchEverywhere) {
         for (const std::string& key : keys) {
             const platform::ascii_search search(key);
             for (std::size_t from = 0; from <= text.size(); from += 7) {
-                ASSERT_EQ(search.find(text, from), naive_find(text, key, from))
+                ASSERT_EQ(search.find(text, from), plain_find(text, key, from))
                     << "key " << key << " from " << from;
             }
         }
@@ -87,7 +75,7 @@ TEST(AsciiSearch, FindOrFoldableTellsTheFirstOfBoth) {
         for (const std::string& key : keys) {
             const platform::ascii_search search(key);
             for (std::size_t from = 0; from <= text.size(); from += 5) {
-                const std::size_t hit = naive_find(text, key, from);
+                const std::size_t hit = plain_find(text, key, from);
                 const std::size_t letter = platform::find_ascii_foldable(text, from);
                 const auto next = search.find_or_foldable(text, from);
                 ASSERT_EQ(next.at, std::min(hit, letter)) << "key " << key << " from " << from;
@@ -310,7 +298,7 @@ TEST(AsciiSearch, CoverAgreesWithALineByLineSearch) {
                 const std::size_t found = text.find_first_of("\r\n", start);
                 const std::size_t end = found == std::string::npos ? text.size() : found;
                 const std::string line = text.substr(start, end - start);
-                const std::size_t hit = naive_find(line, key, 0);
+                const std::size_t hit = plain_find(line, key, 0);
                 every = every && (line.empty() || hit != std::string::npos);
                 if (hit == 0 && (line.size() == key.size() || line[key.size()] == '\t')) {
                     leading = start;
