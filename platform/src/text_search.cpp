@@ -53,6 +53,10 @@ key_ends ends_of(std::string_view key) {
             static_cast<unsigned char>(is_lower_letter(last) ? 0x20 : 0)};
 }
 
+// The bytes that starts_ascii_foldable() can answer yes for; the fast scans look only at these.
+constexpr std::array<unsigned char, 8> ascii_foldable_leads = {0xC3, 0xC4, 0xC5, 0xC7,
+                                                               0xDF, 0xE1, 0xE2, 0xEF};
+
 // Does a letter whose caseless form holds ASCII start at p[0]? `left` bytes are readable there.
 // The list is that of the case tables (a test walks every code point against it).
 bool starts_ascii_foldable(const unsigned char* p, std::size_t left) {
@@ -171,8 +175,8 @@ __attribute__((target("avx2"))) inline __m256i in_range(__m256i x, char low, cha
     return _mm256_cmpeq_epi8(_mm256_min_epu8(t, _mm256_set1_epi8(span)), t);
 }
 
-// The places among thirty-two bytes that hold a byte that can lead a letter whose caseless form
-// holds ASCII (0xC3..0xC7, 0xDF, 0xE1, 0xE2, 0xEF; a few more than needed).
+// The places among thirty-two bytes that hold one of ascii_foldable_leads, in four compares that
+// let 0xC6 through as well (starts_ascii_foldable() turns it down).
 __attribute__((target("avx2"))) inline unsigned lead_places(__m256i v) {
     const __m256i leads =
         _mm256_or_si256(_mm256_or_si256(in_range(v, '\xC3', 4), in_range(v, '\xE1', 1)),
@@ -182,8 +186,8 @@ __attribute__((target("avx2"))) inline unsigned lead_places(__m256i v) {
 }
 
 // find_ascii_foldable thirty-two bytes at a time, from place i while that many are left: only
-// bytes that can lead such a letter (0xC3..0xC7, 0xDF, 0xE1, 0xE2, 0xEF; a few more than needed)
-// are looked at one by one. Returns the letter's place, or npos with i left where it stopped.
+// the places lead_places() gives are looked at one by one. Returns the letter's place, or npos with
+// i left where it stopped.
 __attribute__((target("avx2"))) std::size_t foldable_avx2(const unsigned char* p, std::size_t n,
                                                           std::size_t& i) {
     for (; i + 32 <= n; i += 32) {
@@ -268,18 +272,19 @@ __attribute__((target(TEXT_SEARCH_AVX512))) inline __m512i case_of_64(unsigned c
     return spread_64(is_lower_letter(c) ? 0x20 : 0);
 }
 
-// The bytes from 0xC0 up that can lead a letter of find_ascii_foldable's (0xC3..0xC7, 0xDF, 0xE1,
-// 0xE2, 0xEF, as foldable_avx2 looks for them), marked by their low six bits.
+// The lead bytes, all from 0xC0 up, marked by their low six bits.
 constexpr std::array<unsigned char, 64> lead_marks = [] {
     std::array<unsigned char, 64> marks{};
-    for (const unsigned char lead : {0xC3, 0xC4, 0xC5, 0xC6, 0xC7, 0xDF, 0xE1, 0xE2, 0xEF}) {
+    for (const unsigned char lead : ascii_foldable_leads) {
         marks[lead & 0x3F] = 1;
     }
     return marks;
 }();
 
-// The least of those bytes: a degree sign (0xB0, or 0xC2 0xB0 in UTF-8) or a micro sign is less.
-constexpr unsigned char lowest_lead = 0xC3;
+// The least of them: a degree sign (0xB0, or 0xC2 0xB0 in UTF-8) or a micro sign is less.
+constexpr unsigned char lowest_lead =
+    *std::min_element(ascii_foldable_leads.begin(), ascii_foldable_leads.end());
+static_assert(lowest_lead >= 0xC0, "lead_places_64 looks only at bytes from 0xC0 up");
 
 // The places of such bytes among sixty-four: a byte from 0xC0 up whose low six bits are marked.
 // Three instructions and no branch, so a table with a degree sign on every line costs as little as
@@ -768,11 +773,10 @@ std::size_t find_ascii_foldable(std::string_view bytes, std::size_t from) {
 #if defined(__SSE2__)
     // Sixteen bytes at a time, only the bytes that can start such a letter are looked at one by
     // one: a degree sign or a micro sign on every line costs no more than a compare.
-    static constexpr unsigned char leads[] = {0xC3, 0xC4, 0xC5, 0xC7, 0xDF, 0xE1, 0xE2, 0xEF};
     for (; i != std::string_view::npos && i + 16 <= n; i = find_non_ascii(bytes, i)) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
         __m128i any = _mm_setzero_si128();
-        for (const unsigned char lead : leads) {
+        for (const unsigned char lead : ascii_foldable_leads) {
             any = _mm_or_si128(any, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(lead))));
         }
         for (auto bits = static_cast<unsigned>(_mm_movemask_epi8(any)); bits != 0;
