@@ -1,5 +1,7 @@
 #include "platform/line_view.h"
 
+#include "platform/forms.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -228,7 +230,7 @@ std::string_view line_view::raw_line(int index) const {
 
 QString line_view::line(int index) const {
     const std::string_view raw = raw_line(index);
-    return QString::fromUtf8(raw.data(), qsizetype(raw.size()));
+    return from_utf8(raw);
 }
 
 QString line_view::drawn_part(int index, bool& cut) const {
@@ -243,7 +245,7 @@ QString line_view::drawn_part(int index, bool& cut) const {
             raw.remove_suffix(1);
         }
     }
-    QString part = QString::fromUtf8(raw.data(), qsizetype(raw.size()));
+    QString part = from_utf8(raw);
     if (part.size() > drawn_characters) {
         part.truncate(drawn_characters);
         cut = true;

@@ -13,6 +13,7 @@
 // is given; copy_lines() may write up to 64 bytes past the place it writes to, inside the room
 // copy_lines_behind_crlf() asks for.
 
+#include "platform/text.h"
 #include "platform/text_search.h"
 
 #include <algorithm>
@@ -30,14 +31,10 @@ constexpr bool is_lower_letter(unsigned char c) {
     return c >= 'a' && c <= 'z';
 }
 
-constexpr unsigned char fold_ascii(unsigned char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-}
-
 // Whether the bytes from p, case folded, are the folded key; p has room for all of it.
 inline bool equal_at(const unsigned char* p, std::string_view folded) {
     for (std::size_t k = 0; k < folded.size(); ++k) {
-        if (fold_ascii(p[k]) != static_cast<unsigned char>(folded[k])) {
+        if (ascii_lower(static_cast<char>(p[k])) != folded[k]) {
             return false;
         }
     }
