@@ -26,16 +26,24 @@ constexpr std::size_t none = std::string_view::npos;
 // Grows `s` to hold at least `n` bytes in one allocation of about that size; std::string's own
 // reserve may double instead, which for a text of gigabytes asks for far more than the file
 // holds. The new room is all large pages where it can be, asked for before the first byte goes
-// in: a page written before is a small one for good.
-void reserve_exactly(std::string& s, std::size_t n) {
+// in: a page written before is a small one for good; `ahead` follows the new room.
+void reserve_exactly(std::string& s, std::size_t n, platform::fill_ahead& ahead) {
     if (n <= s.capacity()) {
         return;
     }
+    ahead.let_go();
     std::string grown;
     grown.reserve(platform::size_for_large_pages(n));
     platform::ready_for_writing(grown.data(), grown.capacity());
     grown.append(s);
     s.swap(grown);
+    ahead.follow(s.data(), s.capacity(), s.size());
+}
+
+// The most that text2 grows by for a block of `bytes` bytes: a byte may take three, a line two
+// more.
+constexpr std::size_t most_text_for(std::size_t bytes) {
+    return 5 * bytes + 2;
 }
 
 // Could the line (raw bytes, valid UTF-8) have the key for its type number? Only a line that
@@ -80,6 +88,9 @@ class scan {
 
     void block(std::string_view bytes) {
         const std::size_t before = state_.text2.size();
+        if (state_.text2.capacity() - before < most_text_for(bytes.size())) {
+            ahead_.let_go(); // text2 may move to a larger room of its own accord
+        }
         if (every_line_ && platform::plain_ascii_lines(bytes)) {
             every_plain_line(bytes);
         } else if (cover_ && every_line_holds_key(bytes)) {
@@ -95,6 +106,7 @@ class scan {
         matched_lines_ += platform::count_byte(std::string_view(state_.text2).substr(before), '\n');
         consumed_ += bytes.size();
         make_room_for_the_rest();
+        ahead_.filled(state_.text2.size());
     }
 
     std::size_t matched_lines() const { return matched_lines_; }
@@ -210,8 +222,7 @@ class scan {
     // every_utf8_line() for lines that are not all UTF-8: each is decoded as decode_line() reads
     // it, in one pass over the block.
     std::size_t every_decoded_line(std::string_view bytes, std::size_t mark = none) {
-        const std::size_t most = 5 * bytes.size() + 2; // a byte may take three, a line two more
-        make_scratch(most);
+        make_scratch(most_text_for(bytes.size()));
         const auto copied = platform::copy_decoded_lines_behind_crlf(bytes, scratch_.get(), mark);
         return append_scratch(copied);
     }
@@ -358,7 +369,7 @@ class scan {
         const std::size_t room = std::max(wanted + wanted / slack_share + slack_bytes,
                                           text2.capacity() + text2.capacity() / 4);
         try {
-            reserve_exactly(text2, room);
+            reserve_exactly(text2, room, ahead_);
         } catch (const std::bad_alloc&) {
             return; // only a projection: text2 still grows as lines come, and fails only then
         }
@@ -386,6 +397,7 @@ class scan {
     const char* piece_end_ = nullptr;
     place last_;
     place exact_;
+    platform::fill_ahead ahead_; // last: lets go of text2 before anything else goes
 };
 
 } // namespace

@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <new>
+#include <stop_token>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include <sys/mman.h>
@@ -16,6 +21,37 @@ constexpr std::uintptr_t small_page = 4096;
 // What the C library adds to a block it maps on its own: its header, and the terminating byte a
 // string asks for on top of its capacity, with room to spare.
 constexpr std::size_t block_overhead = 32;
+// A block smaller than this is left to its filler's faults: starting a thread costs more than
+// clearing a few megabytes.
+constexpr std::size_t least_followed = 8u << 20;
+// How often a call to bring pages in is made again when the kernel says to try again.
+constexpr int populate_attempts = 3;
+
+// Brings in the small pages wholly within [start, start + length) as a write to them would, but
+// without writing. False when the kernel will not.
+bool populate(char* start, std::size_t length) {
+#ifdef MADV_POPULATE_WRITE
+    const auto begin =
+        (reinterpret_cast<std::uintptr_t>(start) + small_page - 1) & ~(small_page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(start) + length) & ~(small_page - 1);
+    if (end <= begin) {
+        return true;
+    }
+    for (int attempt = 0; attempt < populate_attempts; ++attempt) {
+        if (::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE) == 0) {
+            return true;
+        }
+        if (errno != EINTR && errno != EAGAIN) {
+            break;
+        }
+    }
+    return false;
+#else
+    (void)start;
+    (void)length;
+    return false;
+#endif
+}
 } // namespace
 
 std::size_t size_for_large_pages(std::size_t n) {
@@ -57,6 +93,115 @@ void ready_for_writing(void* start, std::size_t length) {
     (void)start;
     (void)length;
 #endif
+}
+
+// What the filler and the thread share, under the mutex. The thread brings the block in from
+// `done` up to `target`; a block of none, or one it has caught up with, leaves it waiting.
+struct fill_ahead::helper {
+    std::mutex mutex;
+    std::condition_variable_any changed;
+    char* block = nullptr;
+    std::size_t done = 0;
+    std::size_t target = 0;
+    bool busy = false;   // a call on the block is under way, with the mutex let go
+    std::jthread thread; // last: started once the rest is ready, stopped and joined first
+
+    helper() : thread([this](std::stop_token stop) { run(stop); }) {}
+
+    void run(std::stop_token stop) {
+        std::unique_lock lock(mutex);
+        while (changed.wait(lock, stop, [this] { return block != nullptr && done < target; })) {
+            char* const followed = block;
+            const std::size_t from = done;
+            const std::size_t to = target;
+            busy = true;
+            lock.unlock();
+            const bool brought = populate(followed + from, to - from);
+            lock.lock();
+            busy = false;
+            if (block == followed) {
+                done = to;
+                if (!brought) {
+                    block = nullptr; // refused: the filler's faults bring the rest in
+                }
+            }
+            changed.notify_all();
+        }
+    }
+};
+
+fill_ahead::fill_ahead() = default;
+
+fill_ahead::~fill_ahead() {
+    let_go();
+}
+
+void fill_ahead::follow(char* block, std::size_t size, std::size_t written) {
+    let_go();
+    if (size < least_followed) {
+        return;
+    }
+    if (!helper_) {
+        try {
+            helper_ = std::make_unique<helper>();
+        } catch (const std::system_error&) {
+            return; // no thread to be had: the filler faults its pages in itself
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+    }
+    {
+        const std::lock_guard lock(helper_->mutex);
+        helper_->block = block;
+        helper_->done = written;
+        helper_->target = written;
+    }
+    block_ = block;
+    size_ = size;
+    asked_ = written;
+    filled(written);
+}
+
+void fill_ahead::filled(std::size_t n) {
+    if (block_ == nullptr) {
+        return;
+    }
+    // Asked up to a large page's edge, so that the thread hears of it once a large page and never
+    // brings in part of one.
+    const auto block = reinterpret_cast<std::uintptr_t>(block_);
+    const std::size_t edge = ((block + n) & ~(large_page - 1)) + reach - block;
+    const std::size_t wanted = std::min(size_, edge);
+    if (wanted <= asked_) {
+        return;
+    }
+    asked_ = wanted;
+    {
+        const std::lock_guard lock(helper_->mutex);
+        if (helper_->block != block_) {
+            block_ = nullptr; // the thread gave up on it
+            return;
+        }
+        helper_->target = wanted;
+    }
+    helper_->changed.notify_all();
+}
+
+bool fill_ahead::following() const {
+    if (block_ == nullptr) {
+        return false;
+    }
+    const std::lock_guard lock(helper_->mutex);
+    return helper_->block == block_;
+}
+
+void fill_ahead::let_go() {
+    if (!helper_) {
+        return;
+    }
+    block_ = nullptr;
+    std::unique_lock lock(helper_->mutex);
+    helper_->block = nullptr;
+    helper_->changed.wait(lock, [this] { return !helper_->busy; });
 }
 
 file_error out_of_memory(std::string action, const std::filesystem::path& file) {
