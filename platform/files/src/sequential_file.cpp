@@ -7,10 +7,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
+#include <mutex>
+#include <stop_token>
 #include <string>
 #include <system_error>
+#include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -38,6 +43,10 @@ constexpr int replaced_file_retries = 100;
 
 // How often a reader takes its lock anew to settle an unfinished Add, before it reads around it.
 constexpr int settle_attempts = 3;
+
+// A file of fewer blocks than this is read without a thread of its own: starting one costs more
+// than it saves.
+constexpr std::uint64_t blocks_worth_reading_ahead = 4;
 
 // Closes a descriptor on every way out of a scope.
 struct descriptor {
@@ -74,6 +83,61 @@ int open_regular(const std::filesystem::path& path, int flags, const std::filesy
 
 } // namespace
 
+// Makes one read() at a time on a thread of its own, each when asked, and keeps its outcome until
+// the asker collects it; a read a signal interrupts is made again. What to read and where to is
+// left to block_reader.
+struct block_reader::read_ahead {
+    std::mutex mutex;
+    std::condition_variable_any changed;
+    const int fd;
+    char* into = nullptr; // the read asked for and not yet begun, none when null
+    std::size_t room = 0;
+    bool done = false;
+    ssize_t got = 0;
+    int error = 0;
+    std::jthread thread; // last: started once the rest is ready, stopped and joined first
+
+    explicit read_ahead(int file) : fd(file), thread([this](std::stop_token stop) { run(stop); }) {}
+
+    void ask(char* buffer, std::size_t bytes) {
+        {
+            const std::lock_guard lock(mutex);
+            into = buffer;
+            room = bytes;
+            done = false;
+        }
+        changed.notify_all();
+    }
+
+    // What the read asked for returned, once it has; `err` is its errno when it failed.
+    ssize_t collect(int& err) {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return done; });
+        err = error;
+        return got;
+    }
+
+    void run(std::stop_token stop) {
+        std::unique_lock lock(mutex);
+        while (changed.wait(lock, stop, [this] { return into != nullptr; })) {
+            char* const buffer = std::exchange(into, nullptr);
+            const std::size_t bytes = room;
+            lock.unlock();
+            ssize_t read = 0;
+            int err = 0;
+            do {
+                read = system_calls::read(fd, buffer, bytes);
+                err = read < 0 ? errno : 0;
+            } while (read < 0 && err == EINTR);
+            lock.lock();
+            got = read;
+            error = err;
+            done = true;
+            changed.notify_all();
+        }
+    }
+};
+
 block_reader::block_reader(const std::filesystem::path& path, std::size_t block_size)
     : path_(full_path(path)), capacity_(block_size < 2 ? 2 : block_size) {
     buffer_.reset(new char[capacity_]);
@@ -94,6 +158,16 @@ block_reader::block_reader(const std::filesystem::path& path, std::size_t block_
     // As much of the buffer as the file will fill.
     ready_for_writing(buffer_.get(),
                       static_cast<std::size_t>(std::min<std::uint64_t>(capacity_, size_on_disk_)));
+    if (std::min(size_at_open_, size_on_disk_) >= blocks_worth_reading_ahead * capacity_) {
+        spare_.reset(new char[capacity_]);
+        spare_capacity_ = capacity_;
+        ready_for_writing(spare_.get(), spare_capacity_);
+        try {
+            ahead_ = std::make_unique<read_ahead>(fd_);
+        } catch (const std::system_error&) {
+            // no thread to be had: every block is read when it is asked for
+        }
+    }
 }
 
 // Settles an unfinished Add with the exclusive lock held on `locked`, a read-only descriptor, by
@@ -137,6 +211,7 @@ void block_reader::settle_unfinished_add(const std::filesystem::path& path) {
 }
 
 block_reader::~block_reader() {
+    ahead_.reset(); // a read under way ends before its buffer and its descriptor go
     if (fd_ >= 0) {
         ::close(fd_);
     }
@@ -144,7 +219,9 @@ block_reader::~block_reader() {
 
 std::string_view block_reader::next() {
     // Keep the unfinished line that followed the last block.
-    if (handed_ > 0) {
+    if (awaited_) {
+        take_what_was_read();
+    } else if (handed_ > 0) {
         std::memmove(buffer_.get(), buffer_.get() + handed_, filled_ - handed_);
         filled_ -= handed_;
         handed_ = 0;
@@ -154,14 +231,12 @@ std::string_view block_reader::next() {
         for (std::size_t i = filled_; i > scanned; --i) {
             const char c = buffer_[i - 1];
             if (c == '\r' || c == '\n') {
-                handed_ = i;
-                return {buffer_.get(), i};
+                return hand_out(i);
             }
         }
         scanned = filled_;
         if (at_end_) {
-            handed_ = filled_;
-            return {buffer_.get(), filled_};
+            return hand_out(filled_);
         }
         if (filled_ == capacity_) {
             grow(); // a line longer than a block
@@ -185,6 +260,50 @@ std::string_view block_reader::next() {
             scanned = 0;
         }
     }
+}
+
+std::string_view block_reader::hand_out(std::size_t bytes) {
+    handed_ = bytes;
+    read_next_meanwhile();
+    return {buffer_.get(), bytes};
+}
+
+// The next block is read into the spare buffer behind the line the handed-out block left open, as
+// next() would read it into the buffer once it has moved that line to the front; a line that
+// fills half the spare buffer is left to next(), which may have to grow the buffer for it.
+void block_reader::read_next_meanwhile() {
+    const std::size_t carry = filled_ - handed_;
+    if (!ahead_ || at_end_ || at_start_ || carry > spare_capacity_ / 2) {
+        return;
+    }
+    const std::size_t room = static_cast<std::size_t>(
+        std::min<std::uint64_t>(spare_capacity_ - carry, read_limit_ - read_));
+    if (room == 0) {
+        return;
+    }
+    std::memcpy(spare_.get(), buffer_.get() + handed_, carry);
+    carried_ = carry;
+    ahead_->ask(spare_.get() + carry, room);
+    awaited_ = true;
+}
+
+// The spare buffer, the open line in front and the read behind it, becomes the buffer.
+void block_reader::take_what_was_read() {
+    int err = 0;
+    const ssize_t got = ahead_->collect(err);
+    awaited_ = false;
+    std::swap(buffer_, spare_);
+    std::swap(capacity_, spare_capacity_);
+    filled_ = carried_;
+    handed_ = 0;
+    if (got < 0) {
+        throw file_error("read", path_, system_reason(err));
+    }
+    if (got == 0) {
+        at_end_ = true;
+    }
+    filled_ += static_cast<std::size_t>(got);
+    read_ += static_cast<std::uint64_t>(got);
 }
 
 // Doubles the buffer, but never past what the file still holds beyond the line: a line of

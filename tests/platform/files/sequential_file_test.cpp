@@ -14,6 +14,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -165,6 +166,115 @@ TEST_F(BlockReader, AReadThatFailsMidwayIsReported) {
         FAIL() << "read failure not reported";
     } catch (const platform::file_error& e) {
         EXPECT_EQ(e.reason(), "Input/output error");
+    }
+}
+
+// Lines of many lengths, some longer than the smaller blocks below, with every kind of line end.
+std::string mixed_lines() {
+    std::string out;
+    for (int i = 0; out.size() < 5000; ++i) {
+        out += std::string(static_cast<std::size_t>(i * 37 % 150), char('a' + i % 26));
+        out += i % 5 == 0 ? "\n" : i % 7 == 0 ? "\r" : "\r\n";
+    }
+    return out;
+}
+
+// Reads the whole file in blocks of `block` bytes, as a Find does; whatever next() throws is left
+// in `error`, with what was handed out before it in the result.
+std::string read_through(std::size_t block, std::optional<platform::file_error>& error) {
+    std::string joined;
+    try {
+        platform::block_reader reader("bipolar.txt", block);
+        for (std::string_view b = reader.next(); !b.empty(); b = reader.next()) {
+            joined += b;
+        }
+    } catch (const platform::file_error& e) {
+        error = e;
+    }
+    return joined;
+}
+
+// Blocks read a block ahead on a thread of their own (small blocks of a file of many) and blocks
+// read when asked for (one block for all of it) must come out the same way when a read fails or
+// is interrupted part way: a failure is reported with the path and the system's reason after the
+// whole lines read before it, an interrupted read is made again.
+TEST_F(BlockReader, AReadThatFailsOrIsInterruptedPartWayIsTheSameReadAheadOrNot) {
+    const std::string content = mixed_lines();
+    write_file("bipolar.txt", content);
+    const struct {
+        int fail_call; // the read() call that fails, from 1
+        int error;
+    } rows[] = {{2, EIO}, {3, EIO}, {9, EIO}, {2, EINTR}, {5, EINTR}, {9, EINTR}};
+    for (const auto& r : rows) {
+        for (const std::size_t block : {7u, 64u, 1u << 16}) {
+            int calls = 0;
+            fake::read = [&calls, r](int fd, void* buf, size_t n) -> ssize_t {
+                if (++calls == r.fail_call) {
+                    errno = r.error;
+                    return -1;
+                }
+                return ::read(fd, buf, n);
+            };
+            std::optional<platform::file_error> error;
+            const std::string joined = read_through(block, error);
+            fake::restore();
+            const std::string where = "call " + std::to_string(r.fail_call) + ", errno " +
+                                      std::to_string(r.error) + ", block " + std::to_string(block);
+            if (r.error == EINTR || calls < r.fail_call) {
+                EXPECT_FALSE(error) << where;
+                EXPECT_EQ(joined, content) << where;
+                continue;
+            }
+            ASSERT_TRUE(error) << where;
+            EXPECT_EQ(error->path(), dir() / "bipolar.txt") << where;
+            EXPECT_EQ(error->reason(), "Input/output error") << where;
+            EXPECT_EQ(content.substr(0, joined.size()), joined) << where;
+            EXPECT_TRUE(joined.empty() || joined.back() == '\r' || joined.back() == '\n') << where;
+        }
+    }
+}
+
+// Another program cuts the file short or appends to it while it is read: what was read before
+// stays, and the rest is read as the file then stands, a block ahead or not. Nothing is lost in
+// between and nothing read twice.
+TEST_F(BlockReader, AFileCutOrGrownWhileReadIsReadAsItThenStands) {
+    const std::string content = mixed_lines();
+    const std::string more = "appended\r\nlater\r\n";
+    const struct {
+        int at_call;        // the read() call before which the file changes
+        std::size_t cut_to; // 0: it grows by `more` instead
+    } rows[] = {{3, 100}, {3, 4000}, {6, 1500}, {2, 0}, {6, 0}};
+    for (const auto& r : rows) {
+        for (const std::size_t block : {7u, 64u, 1u << 16}) {
+            write_file("bipolar.txt", content);
+            int calls = 0;
+            std::uint64_t read_before = 0; // where the file was read up to when it changed
+            fake::read = [&](int fd, void* buf, size_t n) -> ssize_t {
+                if (++calls == r.at_call) {
+                    read_before = static_cast<std::uint64_t>(::lseek(fd, 0, SEEK_CUR));
+                    if (r.cut_to != 0) {
+                        std::filesystem::resize_file("bipolar.txt", r.cut_to);
+                    } else {
+                        std::ofstream("bipolar.txt", std::ios::binary | std::ios::app) << more;
+                    }
+                }
+                return ::read(fd, buf, n);
+            };
+            std::optional<platform::file_error> error;
+            const std::string joined = read_through(block, error);
+            fake::restore();
+            const std::string where = "call " + std::to_string(r.at_call) + ", cut to " +
+                                      std::to_string(r.cut_to) + ", block " + std::to_string(block);
+            EXPECT_FALSE(error) << where;
+            if (calls < r.at_call) {
+                EXPECT_EQ(joined, content) << where << " (read before the change)";
+            } else if (r.cut_to != 0) {
+                EXPECT_EQ(joined, content.substr(0, std::max<std::uint64_t>(read_before, r.cut_to)))
+                    << where;
+            } else {
+                EXPECT_EQ(joined, content + more) << where;
+            }
+        }
     }
 }
 
