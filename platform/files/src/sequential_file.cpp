@@ -6,16 +6,18 @@
 #include "system_calls.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
 #include <cstring>
+#include <exception>
 #include <mutex>
+#include <new>
 #include <stop_token>
 #include <string>
 #include <system_error>
 #include <thread>
-#include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -47,6 +49,10 @@ constexpr int settle_attempts = 3;
 // A file of fewer blocks than this is read without a thread of its own: starting one costs more
 // than it saves.
 constexpr std::uint64_t blocks_worth_reading_ahead = 4;
+
+// How many blocks the thread reads ahead of the caller at most: it is woken each time half of
+// them are free again, and waking a thread costs about as much as a read.
+constexpr std::size_t blocks_read_ahead = 8;
 
 // Closes a descriptor on every way out of a scope.
 struct descriptor {
@@ -83,58 +89,110 @@ int open_regular(const std::filesystem::path& path, int flags, const std::filesy
 
 } // namespace
 
-// Makes one read() at a time on a thread of its own, each when asked, and keeps its outcome until
-// the asker collects it; a read a signal interrupts is made again. What to read and where to is
-// left to block_reader.
+// Reads the blocks of a large file ahead of the caller on a thread of its own, as read_block()
+// hands them out, each copied into a slot of its own so that the reading goes on while the caller
+// works; a block longer than a slot (a line longer than a block) is lent instead, and the reading
+// waits until the caller is done with it. A failure is handed to the caller in place of the block
+// it cut short. The thread wakes the caller only when the caller waits for a block.
 struct block_reader::read_ahead {
-    std::mutex mutex;
+    struct slot {
+        std::unique_ptr<char[]> bytes; // not zero-filled: only what a block copies in is read
+        std::string_view block;
+        std::exception_ptr error;
+    };
+    block_reader& reader;
+    const std::size_t slot_size;
+    std::array<slot, blocks_read_ahead> slots;
+    bool finished = false; // the caller had the last block or a failure; the caller's alone
+
+    std::mutex mutex; // over the rest
     std::condition_variable_any changed;
-    const int fd;
-    char* into = nullptr; // the read asked for and not yet begun, none when null
-    std::size_t room = 0;
-    bool done = false;
-    ssize_t got = 0;
-    int error = 0;
+    std::uint64_t made = 0;       // blocks put into slots
+    std::uint64_t taken = 0;      // blocks handed to the caller
+    std::uint64_t given_back = 0; // blocks the caller is done with: all taken but the last
+    bool lent = false;            // the last block made points into the reader's buffer
+    bool reader_waits = false;
+    bool caller_waits = false;
     std::jthread thread; // last: started once the rest is ready, stopped and joined first
 
-    explicit read_ahead(int file) : fd(file), thread([this](std::stop_token stop) { run(stop); }) {}
+    read_ahead(block_reader& of, std::size_t block)
+        : reader(of), slot_size(block), thread([this](std::stop_token stop) { run(stop); }) {}
 
-    void ask(char* buffer, std::size_t bytes) {
-        {
-            const std::lock_guard lock(mutex);
-            into = buffer;
-            room = bytes;
-            done = false;
+    std::string_view next() {
+        if (finished) {
+            return {};
         }
-        changed.notify_all();
+        std::unique_lock lock(mutex);
+        if (given_back < taken) {
+            given_back = taken;
+            if (reader_waits && may_go_on()) {
+                changed.notify_all();
+            }
+        }
+        caller_waits = true;
+        changed.wait(lock, [this] { return made > taken; });
+        caller_waits = false;
+        const slot& s = slots[taken++ % slots.size()];
+        lock.unlock();
+        if (s.error) {
+            finished = true;
+            std::rethrow_exception(s.error);
+        }
+        finished = s.block.empty();
+        return s.block;
     }
 
-    // What the read asked for returned, once it has; `err` is its errno when it failed.
-    ssize_t collect(int& err) {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [this] { return done; });
-        err = error;
-        return got;
+    // Whether the thread may read on: a lent block is given back, or, once every slot was full,
+    // half of them are free again.
+    bool may_go_on() const {
+        return lent ? given_back == made : made - given_back <= slots.size() / 2;
     }
 
     void run(std::stop_token stop) {
-        std::unique_lock lock(mutex);
-        while (changed.wait(lock, stop, [this] { return into != nullptr; })) {
-            char* const buffer = std::exchange(into, nullptr);
-            const std::size_t bytes = room;
-            lock.unlock();
-            ssize_t read = 0;
-            int err = 0;
-            do {
-                read = system_calls::read(fd, buffer, bytes);
-                err = read < 0 ? errno : 0;
-            } while (read < 0 && err == EINTR);
-            lock.lock();
-            got = read;
-            error = err;
-            done = true;
-            changed.notify_all();
+        for (bool end = false; !end && !stop.stop_requested();) {
+            {
+                std::unique_lock lock(mutex);
+                if (lent || made - given_back == slots.size()) {
+                    reader_waits = true;
+                    if (!changed.wait(lock, stop, [this] { return may_go_on(); })) {
+                        return;
+                    }
+                    reader_waits = false;
+                }
+            }
+            // No slot the caller holds or has yet to take is written here.
+            slot& s = slots[made % slots.size()];
+            const bool lends = fill(s);
+            end = s.error || s.block.empty();
+            const std::lock_guard lock(mutex);
+            ++made;
+            lent = lends;
+            if (caller_waits) {
+                changed.notify_all();
+            }
         }
+    }
+
+    // Puts the next block into `s`; true when it is lent rather than copied.
+    bool fill(slot& s) {
+        s.error = nullptr;
+        try {
+            const std::string_view block = reader.read_block();
+            if (block.size() > slot_size) {
+                s.block = block;
+                return true;
+            }
+            if (!s.bytes) {
+                s.bytes.reset(new char[slot_size]);
+                ready_for_writing(s.bytes.get(), slot_size);
+            }
+            std::memcpy(s.bytes.get(), block.data(), block.size());
+            s.block = {s.bytes.get(), block.size()};
+        } catch (...) {
+            s.error = std::current_exception();
+            s.block = {};
+        }
+        return false;
     }
 };
 
@@ -159,13 +217,11 @@ block_reader::block_reader(const std::filesystem::path& path, std::size_t block_
     ready_for_writing(buffer_.get(),
                       static_cast<std::size_t>(std::min<std::uint64_t>(capacity_, size_on_disk_)));
     if (std::min(size_at_open_, size_on_disk_) >= blocks_worth_reading_ahead * capacity_) {
-        spare_.reset(new char[capacity_]);
-        spare_capacity_ = capacity_;
-        ready_for_writing(spare_.get(), spare_capacity_);
         try {
-            ahead_ = std::make_unique<read_ahead>(fd_);
+            ahead_ = std::make_unique<read_ahead>(*this, capacity_);
         } catch (const std::system_error&) {
-            // no thread to be had: every block is read when it is asked for
+            // no thread to be had: each block is read when it is asked for
+        } catch (const std::bad_alloc&) {
         }
     }
 }
@@ -211,17 +267,19 @@ void block_reader::settle_unfinished_add(const std::filesystem::path& path) {
 }
 
 block_reader::~block_reader() {
-    ahead_.reset(); // a read under way ends before its buffer and its descriptor go
+    ahead_.reset(); // a read under way ends before the buffer and the descriptor go
     if (fd_ >= 0) {
         ::close(fd_);
     }
 }
 
 std::string_view block_reader::next() {
+    return ahead_ ? ahead_->next() : read_block();
+}
+
+std::string_view block_reader::read_block() {
     // Keep the unfinished line that followed the last block.
-    if (awaited_) {
-        take_what_was_read();
-    } else if (handed_ > 0) {
+    if (handed_ > 0) {
         std::memmove(buffer_.get(), buffer_.get() + handed_, filled_ - handed_);
         filled_ -= handed_;
         handed_ = 0;
@@ -231,12 +289,14 @@ std::string_view block_reader::next() {
         for (std::size_t i = filled_; i > scanned; --i) {
             const char c = buffer_[i - 1];
             if (c == '\r' || c == '\n') {
-                return hand_out(i);
+                handed_ = i;
+                return {buffer_.get(), i};
             }
         }
         scanned = filled_;
         if (at_end_) {
-            return hand_out(filled_);
+            handed_ = filled_;
+            return {buffer_.get(), filled_};
         }
         if (filled_ == capacity_) {
             grow(); // a line longer than a block
@@ -260,50 +320,6 @@ std::string_view block_reader::next() {
             scanned = 0;
         }
     }
-}
-
-std::string_view block_reader::hand_out(std::size_t bytes) {
-    handed_ = bytes;
-    read_next_meanwhile();
-    return {buffer_.get(), bytes};
-}
-
-// The next block is read into the spare buffer behind the line the handed-out block left open, as
-// next() would read it into the buffer once it has moved that line to the front; a line that
-// fills half the spare buffer is left to next(), which may have to grow the buffer for it.
-void block_reader::read_next_meanwhile() {
-    const std::size_t carry = filled_ - handed_;
-    if (!ahead_ || at_end_ || at_start_ || carry > spare_capacity_ / 2) {
-        return;
-    }
-    const std::size_t room = static_cast<std::size_t>(
-        std::min<std::uint64_t>(spare_capacity_ - carry, read_limit_ - read_));
-    if (room == 0) {
-        return;
-    }
-    std::memcpy(spare_.get(), buffer_.get() + handed_, carry);
-    carried_ = carry;
-    ahead_->ask(spare_.get() + carry, room);
-    awaited_ = true;
-}
-
-// The spare buffer, the open line in front and the read behind it, becomes the buffer.
-void block_reader::take_what_was_read() {
-    int err = 0;
-    const ssize_t got = ahead_->collect(err);
-    awaited_ = false;
-    std::swap(buffer_, spare_);
-    std::swap(capacity_, spare_capacity_);
-    filled_ = carried_;
-    handed_ = 0;
-    if (got < 0) {
-        throw file_error("read", path_, system_reason(err));
-    }
-    if (got == 0) {
-        at_end_ = true;
-    }
-    filled_ += static_cast<std::size_t>(got);
-    read_ += static_cast<std::uint64_t>(got);
 }
 
 // Doubles the buffer, but never past what the file still holds beyond the line: a line of

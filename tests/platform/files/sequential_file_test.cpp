@@ -278,6 +278,28 @@ TEST_F(BlockReader, AFileCutOrGrownWhileReadIsReadAsItThenStands) {
     }
 }
 
+// A Find that is stopped or fails leaves its reader part way: the reader's thread ends with it and
+// the file's lock goes, whether the thread was reading ahead, waiting for room or had lent a block
+// longer than its slots.
+TEST_F(BlockReader, AReaderLeftPartWayLetsGoOfTheFile) {
+    const std::string long_line = std::string(300, 'x') + "\r\n";
+    for (const std::string& content : {mixed_lines(), long_line + mixed_lines()}) {
+        write_file("bipolar.txt", content);
+        for (const int blocks_taken : {0, 1, 3}) {
+            {
+                platform::block_reader reader("bipolar.txt", 64);
+                for (int i = 0; i < blocks_taken; ++i) {
+                    EXPECT_FALSE(reader.next().empty());
+                }
+            }
+            const int fd = ::open("bipolar.txt", O_RDONLY);
+            ASSERT_GE(fd, 0);
+            EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0) << "still locked after " << blocks_taken;
+            ::close(fd);
+        }
+    }
+}
+
 class AppendRecord : public BlockReader {};
 
 TEST_F(AppendRecord, StartsTheRecordOnALineOfItsOwn) {

@@ -22,8 +22,9 @@ namespace platform {
 // so a record being appended under the exclusive lock is never read half written. An Add that a
 // kill cut short is settled first, as append_record() does; when another reader's lock keeps this
 // one from doing so, the file is read only up to where it ended before that Add. A file of a few
-// blocks or more is read a block ahead on a thread of its own while the caller works on the block
-// before; the blocks are the same either way. Splitting blocks into lines is left to the caller.
+// blocks or more is read some blocks ahead on a thread of its own while the caller works on the
+// blocks before; the blocks are the same either way. Splitting blocks into lines is left to the
+// caller.
 class block_reader {
   public:
     static constexpr std::size_t default_block_size = 256 * 1024;
@@ -62,19 +63,13 @@ class block_reader {
     std::uint64_t size_at_open_ = 0;
     std::uint64_t size_on_disk_ = 0;
     std::string notice_;
-    std::unique_ptr<char[]> spare_; // what the next block is read into meanwhile
-    std::size_t spare_capacity_ = 0;
-    std::size_t carried_ = 0; // bytes of spare_ before the read: the line the last block left open
-    bool awaited_ = false;    // a read into spare_ is under way
     struct read_ahead;
-    std::unique_ptr<read_ahead> ahead_; // last: stopped before the buffers and the file go
+    std::unique_ptr<read_ahead> ahead_; // last: stopped before the buffer and the file go
 
     void settle_unfinished_add(const std::filesystem::path& path);
+    std::string_view read_block();
     void grow();
     void drop_byte_order_mark();
-    std::string_view hand_out(std::size_t bytes);
-    void read_next_meanwhile();
-    void take_what_was_read();
 };
 
 // The longest record an Add takes; the journal holds a copy of it.
