@@ -402,6 +402,10 @@ class scan {
 
 } // namespace
 
+// A block that adds at least this share of its size to text2 takes longer to go through than
+// its reading takes.
+constexpr std::size_t read_ahead_share = 8;
+
 pass_result find_pass(window_state& state, message_sink& sink, const std::filesystem::path& file,
                       std::size_t read_block, const find_progress& progress) {
     pass_result result;
@@ -417,7 +421,11 @@ pass_result find_pass(window_state& state, message_sink& sink, const std::filesy
         scan pass(state, rule, std::min(reader.size_at_open(), reader.size_on_disk()));
         std::uint64_t read = 0;
         for (std::string_view bytes = reader.next(); !bytes.empty(); bytes = reader.next()) {
+            const std::size_t kept = state.text2.size();
             pass.block(bytes);
+            if (state.text2.size() - kept >= bytes.size() / read_ahead_share) {
+                reader.read_ahead_from_now(); // the matches take longer than the reading
+            }
             read += bytes.size();
             if (progress && !progress(read, reader.size_at_open())) {
                 result.end = find_end::stopped;

@@ -46,8 +46,8 @@ constexpr int replaced_file_retries = 100;
 // How often a reader takes its lock anew to settle an unfinished Add, before it reads around it.
 constexpr int settle_attempts = 3;
 
-// A file of fewer blocks than this is read without a thread of its own: starting one costs more
-// than it saves.
+// Fewer blocks than this left to read are read without a thread of their own: starting one costs
+// more than it saves.
 constexpr std::uint64_t blocks_worth_reading_ahead = 4;
 
 // How many blocks the thread reads ahead of the caller at most: it is woken each time half of
@@ -89,19 +89,18 @@ int open_regular(const std::filesystem::path& path, int flags, const std::filesy
 
 } // namespace
 
-// Reads the blocks of a large file ahead of the caller on a thread of its own, as read_block()
-// hands them out, each copied into a slot of its own so that the reading goes on while the caller
-// works; a block longer than a slot (a line longer than a block) is lent instead, and the reading
-// waits until the caller is done with it. A failure is handed to the caller in place of the block
-// it cut short. The thread wakes the caller only when the caller waits for a block.
+// Reads the blocks of a file ahead of the caller on a thread of its own, each into a buffer
+// of its own: the line the block before left open is copied to its front and the file read in
+// behind it, as next() does in one buffer. A failure is handed to the caller in place of the block
+// it cut short. The thread is woken again once half the buffers are free, and wakes the caller
+// once half are ready (or the file is at its end): waking a thread costs about as much as a read.
 struct block_reader::read_ahead {
     struct slot {
-        std::unique_ptr<char[]> bytes; // not zero-filled: only what a block copies in is read
+        buffer lines;
         std::string_view block;
         std::exception_ptr error;
     };
     block_reader& reader;
-    const std::size_t slot_size;
     std::array<slot, blocks_read_ahead> slots;
     bool finished = false; // the caller had the last block or a failure; the caller's alone
 
@@ -110,13 +109,18 @@ struct block_reader::read_ahead {
     std::uint64_t made = 0;       // blocks put into slots
     std::uint64_t taken = 0;      // blocks handed to the caller
     std::uint64_t given_back = 0; // blocks the caller is done with: all taken but the last
-    bool lent = false;            // the last block made points into the reader's buffer
+    bool ended = false;           // the last block, or a failure, is made
     bool reader_waits = false;
     bool caller_waits = false;
     std::jthread thread; // last: started once the rest is ready, stopped and joined first
 
-    read_ahead(block_reader& of, std::size_t block)
-        : reader(of), slot_size(block), thread([this](std::stop_token stop) { run(stop); }) {}
+    explicit read_ahead(block_reader& of)
+        : reader(of), thread([this](std::stop_token stop) { run(stop); }) {}
+
+    static constexpr std::uint64_t half = blocks_read_ahead / 2;
+
+    bool caller_may_go_on() const { return made > taken && (ended || made - taken >= half); }
+    bool reader_may_go_on() const { return made - given_back <= half; }
 
     std::string_view next() {
         if (finished) {
@@ -125,13 +129,15 @@ struct block_reader::read_ahead {
         std::unique_lock lock(mutex);
         if (given_back < taken) {
             given_back = taken;
-            if (reader_waits && may_go_on()) {
+            if (reader_waits && reader_may_go_on()) {
                 changed.notify_all();
             }
         }
-        caller_waits = true;
-        changed.wait(lock, [this] { return made > taken; });
-        caller_waits = false;
+        if (made == taken) {
+            caller_waits = true;
+            changed.wait(lock, [this] { return caller_may_go_on(); });
+            caller_waits = false;
+        }
         const slot& s = slots[taken++ % slots.size()];
         lock.unlock();
         if (s.error) {
@@ -142,63 +148,64 @@ struct block_reader::read_ahead {
         return s.block;
     }
 
-    // Whether the thread may read on: a lent block is given back, or, once every slot was full,
-    // half of them are free again.
-    bool may_go_on() const {
-        return lent ? given_back == made : made - given_back <= slots.size() / 2;
-    }
-
     void run(std::stop_token stop) {
         for (bool end = false; !end && !stop.stop_requested();) {
             {
                 std::unique_lock lock(mutex);
-                if (lent || made - given_back == slots.size()) {
+                if (made - given_back == slots.size()) {
                     reader_waits = true;
-                    if (!changed.wait(lock, stop, [this] { return may_go_on(); })) {
+                    if (!changed.wait(lock, stop, [this] { return reader_may_go_on(); })) {
                         return;
                     }
                     reader_waits = false;
                 }
             }
-            // No slot the caller holds or has yet to take is written here.
+            // Neither a block the caller holds nor one it has yet to take is written here.
             slot& s = slots[made % slots.size()];
-            const bool lends = fill(s);
+            // The first block goes on from the caller's buffer, which stays as it is until the
+            // caller takes that block.
+            fill(s, made == 0 ? &reader.buffer_ : &slots[(made - 1) % slots.size()].lines);
             end = s.error || s.block.empty();
             const std::lock_guard lock(mutex);
             ++made;
-            lent = lends;
-            if (caller_waits) {
+            ended = end;
+            if (caller_waits && caller_may_go_on()) {
                 changed.notify_all();
             }
         }
     }
 
-    // Puts the next block into `s`; true when it is lent rather than copied.
-    bool fill(slot& s) {
+    // Reads the next block into `s`, behind the line that `before` left open.
+    void fill(slot& s, const buffer* before) {
         s.error = nullptr;
+        s.block = {};
         try {
-            const std::string_view block = reader.read_block();
-            if (block.size() > slot_size) {
-                s.block = block;
-                return true;
+            buffer& b = s.lines;
+            const std::size_t open = before->filled - before->handed;
+            // A buffer a long line made large goes back to a block's size when it can.
+            if (!b.bytes || b.capacity < open + reader.block_size_ / 2 ||
+                (b.capacity > 2 * reader.block_size_ && open < reader.block_size_ / 2)) {
+                b.capacity = std::max(reader.block_size_, open + reader.block_size_ / 2);
+                b.bytes.reset();
+                b.bytes.reset(new char[b.capacity]);
+                ready_for_writing(b.bytes.get(), b.capacity);
             }
-            if (!s.bytes) {
-                s.bytes.reset(new char[slot_size]);
-                ready_for_writing(s.bytes.get(), slot_size);
+            if (open > 0) {
+                std::memcpy(b.bytes.get(), before->bytes.get() + before->handed, open);
             }
-            std::memcpy(s.bytes.get(), block.data(), block.size());
-            s.block = {s.bytes.get(), block.size()};
+            b.filled = open;
+            b.handed = 0;
+            s.block = reader.read_block(b);
         } catch (...) {
             s.error = std::current_exception();
-            s.block = {};
         }
-        return false;
     }
 };
 
 block_reader::block_reader(const std::filesystem::path& path, std::size_t block_size)
-    : path_(full_path(path)), capacity_(block_size < 2 ? 2 : block_size) {
-    buffer_.reset(new char[capacity_]);
+    : path_(full_path(path)), block_size_(block_size < 2 ? 2 : block_size) {
+    buffer_.capacity = block_size_;
+    buffer_.bytes.reset(new char[buffer_.capacity]);
     struct stat st {};
     fd_ = open_regular(path, O_RDONLY, path_, st);
     try {
@@ -214,15 +221,21 @@ block_reader::block_reader(const std::filesystem::path& path, std::size_t block_
     size_at_open_ = std::min(static_cast<std::uint64_t>(st.st_size), read_limit_);
     size_on_disk_ = static_cast<std::uint64_t>(st.st_blocks) * stat_block_bytes;
     // As much of the buffer as the file will fill.
-    ready_for_writing(buffer_.get(),
-                      static_cast<std::size_t>(std::min<std::uint64_t>(capacity_, size_on_disk_)));
-    if (std::min(size_at_open_, size_on_disk_) >= blocks_worth_reading_ahead * capacity_) {
-        try {
-            ahead_ = std::make_unique<read_ahead>(*this, capacity_);
-        } catch (const std::system_error&) {
-            // no thread to be had: each block is read when it is asked for
-        } catch (const std::bad_alloc&) {
-        }
+    ready_for_writing(buffer_.bytes.get(), static_cast<std::size_t>(std::min<std::uint64_t>(
+                                               buffer_.capacity, size_on_disk_)));
+}
+
+void block_reader::read_ahead_from_now() {
+    const std::uint64_t left =
+        std::min(size_at_open_, size_on_disk_) - std::min(read_, size_at_open_);
+    if (ahead_ || at_end_ || left < blocks_worth_reading_ahead * block_size_) {
+        return;
+    }
+    try {
+        ahead_ = std::make_unique<read_ahead>(*this);
+    } catch (const std::system_error&) {
+        // no thread to be had: each block is read when it is asked for
+    } catch (const std::bad_alloc&) {
     }
 }
 
@@ -274,36 +287,42 @@ block_reader::~block_reader() {
 }
 
 std::string_view block_reader::next() {
-    return ahead_ ? ahead_->next() : read_block();
+    if (ahead_) {
+        return ahead_->next();
+    }
+    // Keep the unfinished line that followed the last block.
+    buffer& b = buffer_;
+    if (b.handed > 0) {
+        std::memmove(b.bytes.get(), b.bytes.get() + b.handed, b.filled - b.handed);
+        b.filled -= b.handed;
+        b.handed = 0;
+    }
+    return read_block(b);
 }
 
-std::string_view block_reader::read_block() {
-    // Keep the unfinished line that followed the last block.
-    if (handed_ > 0) {
-        std::memmove(buffer_.get(), buffer_.get() + handed_, filled_ - handed_);
-        filled_ -= handed_;
-        handed_ = 0;
-    }
+// Reads into `b` behind what it holds until it holds a line end or the file's end, and hands out
+// what it holds up to its last line end.
+std::string_view block_reader::read_block(buffer& b) {
     std::size_t scanned = 0; // bytes already known to hold no line end
     for (;;) {
-        for (std::size_t i = filled_; i > scanned; --i) {
-            const char c = buffer_[i - 1];
+        for (std::size_t i = b.filled; i > scanned; --i) {
+            const char c = b.bytes[i - 1];
             if (c == '\r' || c == '\n') {
-                handed_ = i;
-                return {buffer_.get(), i};
+                b.handed = i;
+                return {b.bytes.get(), i};
             }
         }
-        scanned = filled_;
+        scanned = b.filled;
         if (at_end_) {
-            handed_ = filled_;
-            return {buffer_.get(), filled_};
+            b.handed = b.filled;
+            return {b.bytes.get(), b.filled};
         }
-        if (filled_ == capacity_) {
-            grow(); // a line longer than a block
+        if (b.filled == b.capacity) {
+            grow(b); // a line longer than a block
         }
         const std::size_t room = static_cast<std::size_t>(
-            std::min<std::uint64_t>(capacity_ - filled_, read_limit_ - read_));
-        const ssize_t got = room == 0 ? 0 : system_calls::read(fd_, buffer_.get() + filled_, room);
+            std::min<std::uint64_t>(b.capacity - b.filled, read_limit_ - read_));
+        const ssize_t got = room == 0 ? 0 : system_calls::read(fd_, b.bytes.get() + b.filled, room);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -313,10 +332,10 @@ std::string_view block_reader::read_block() {
         if (got == 0) {
             at_end_ = true;
         }
-        filled_ += static_cast<std::size_t>(got);
+        b.filled += static_cast<std::size_t>(got);
         read_ += static_cast<std::uint64_t>(got);
         if (at_start_) {
-            drop_byte_order_mark();
+            drop_byte_order_mark(b);
             scanned = 0;
         }
     }
@@ -324,28 +343,28 @@ std::string_view block_reader::read_block() {
 
 // Doubles the buffer, but never past what the file still holds beyond the line: a line of
 // gigabytes must not take twice its size.
-void block_reader::grow() {
+void block_reader::grow(buffer& b) {
     const std::uint64_t left = size_at_open_ > read_ ? size_at_open_ - read_ : 0;
     // One byte more than is left, so the read that finds the end has room to run.
     const std::uint64_t step = std::max<std::uint64_t>(left + 1, default_block_size);
     const std::size_t bigger =
-        capacity_ + static_cast<std::size_t>(std::min<std::uint64_t>(capacity_, step));
+        b.capacity + static_cast<std::size_t>(std::min<std::uint64_t>(b.capacity, step));
     std::unique_ptr<char[]> grown(new char[bigger]);
-    std::memcpy(grown.get(), buffer_.get(), filled_);
-    buffer_ = std::move(grown);
-    capacity_ = bigger;
+    std::memcpy(grown.get(), b.bytes.get(), b.filled);
+    b.bytes = std::move(grown);
+    b.capacity = bigger;
 }
 
-void block_reader::drop_byte_order_mark() {
-    const std::string_view held(buffer_.get(), filled_);
+void block_reader::drop_byte_order_mark(buffer& b) {
+    const std::string_view held(b.bytes.get(), b.filled);
     if (held.size() < byte_order_mark.size() && !at_end_ && byte_order_mark.starts_with(held)) {
         return; // too few bytes yet to tell
     }
     at_start_ = false;
     if (held.starts_with(byte_order_mark)) {
-        std::memmove(buffer_.get(), buffer_.get() + byte_order_mark.size(),
-                     filled_ - byte_order_mark.size());
-        filled_ -= byte_order_mark.size();
+        std::memmove(b.bytes.get(), b.bytes.get() + byte_order_mark.size(),
+                     b.filled - byte_order_mark.size());
+        b.filled -= byte_order_mark.size();
     }
 }
 

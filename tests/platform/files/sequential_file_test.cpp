@@ -51,9 +51,20 @@ TEST_F(BlockReader, HandsOutWholeLinesInOrder) {
     };
     for (const std::string& content : contents) {
         write_file("bipolar.txt", content);
-        for (std::size_t block : {2u, 3u, 7u, 64u, 1u << 16}) {
+        for (const auto& [block, read_ahead] : {std::pair{2u, false},
+                                                {2u, true},
+                                                {3u, false},
+                                                {3u, true},
+                                                {7u, false},
+                                                {7u, true},
+                                                {64u, false},
+                                                {64u, true},
+                                                {1u << 16, false}}) {
             platform::block_reader reader("bipolar.txt", block);
             EXPECT_EQ(reader.size_at_open(), content.size());
+            if (read_ahead) {
+                reader.read_ahead_from_now();
+            }
             std::string joined;
             for (std::string_view b = reader.next(); !b.empty(); b = reader.next()) {
                 joined += b;
@@ -62,7 +73,7 @@ TEST_F(BlockReader, HandsOutWholeLinesInOrder) {
                     ASSERT_TRUE(b.back() == '\r' || b.back() == '\n') << "block " << block;
                 }
             }
-            EXPECT_EQ(joined, content) << "block " << block;
+            EXPECT_EQ(joined, content) << "block " << block << (read_ahead ? ", ahead" : "");
         }
     }
 }
@@ -169,6 +180,16 @@ TEST_F(BlockReader, AReadThatFailsMidwayIsReported) {
     }
 }
 
+// How a reader is asked to read ahead: never, from the start, or after its first block. A file
+// of only a few blocks is never read ahead, whatever is asked.
+enum class ahead { never, at_start, after_first };
+const struct {
+    std::size_t block;
+    ahead when;
+} ways[] = {{7, ahead::never},          {7, ahead::at_start},   {7, ahead::after_first},
+            {64, ahead::never},         {64, ahead::at_start},  {64, ahead::after_first},
+            {1 << 16, ahead::at_start}, {1 << 16, ahead::never}};
+
 // Lines of many lengths, some longer than the smaller blocks below, with every kind of line end.
 std::string mixed_lines() {
     std::string out;
@@ -181,12 +202,19 @@ std::string mixed_lines() {
 
 // Reads the whole file in blocks of `block` bytes, as a Find does; whatever next() throws is left
 // in `error`, with what was handed out before it in the result.
-std::string read_through(std::size_t block, std::optional<platform::file_error>& error) {
+std::string read_through(std::size_t block, ahead when,
+                         std::optional<platform::file_error>& error) {
     std::string joined;
     try {
         platform::block_reader reader("bipolar.txt", block);
+        if (when == ahead::at_start) {
+            reader.read_ahead_from_now();
+        }
         for (std::string_view b = reader.next(); !b.empty(); b = reader.next()) {
             joined += b;
+            if (when == ahead::after_first) {
+                reader.read_ahead_from_now();
+            }
         }
     } catch (const platform::file_error& e) {
         error = e;
@@ -194,10 +222,9 @@ std::string read_through(std::size_t block, std::optional<platform::file_error>&
     return joined;
 }
 
-// Blocks read a block ahead on a thread of their own (small blocks of a file of many) and blocks
-// read when asked for (one block for all of it) must come out the same way when a read fails or
-// is interrupted part way: a failure is reported with the path and the system's reason after the
-// whole lines read before it, an interrupted read is made again.
+// Blocks read ahead on a thread of their own and blocks read when asked for must come out the
+// same way when a read fails or is interrupted part way: a failure is reported with the path and
+// the system's reason after the whole lines read before it, an interrupted read is made again.
 TEST_F(BlockReader, AReadThatFailsOrIsInterruptedPartWayIsTheSameReadAheadOrNot) {
     const std::string content = mixed_lines();
     write_file("bipolar.txt", content);
@@ -206,7 +233,7 @@ TEST_F(BlockReader, AReadThatFailsOrIsInterruptedPartWayIsTheSameReadAheadOrNot)
         int error;
     } rows[] = {{2, EIO}, {3, EIO}, {9, EIO}, {2, EINTR}, {5, EINTR}, {9, EINTR}};
     for (const auto& r : rows) {
-        for (const std::size_t block : {7u, 64u, 1u << 16}) {
+        for (const auto& [block, when] : ways) {
             int calls = 0;
             fake::read = [&calls, r](int fd, void* buf, size_t n) -> ssize_t {
                 if (++calls == r.fail_call) {
@@ -216,10 +243,11 @@ TEST_F(BlockReader, AReadThatFailsOrIsInterruptedPartWayIsTheSameReadAheadOrNot)
                 return ::read(fd, buf, n);
             };
             std::optional<platform::file_error> error;
-            const std::string joined = read_through(block, error);
+            const std::string joined = read_through(block, when, error);
             fake::restore();
             const std::string where = "call " + std::to_string(r.fail_call) + ", errno " +
-                                      std::to_string(r.error) + ", block " + std::to_string(block);
+                                      std::to_string(r.error) + ", block " + std::to_string(block) +
+                                      ", ahead " + std::to_string(int(when));
             if (r.error == EINTR || calls < r.fail_call) {
                 EXPECT_FALSE(error) << where;
                 EXPECT_EQ(joined, content) << where;
@@ -245,7 +273,7 @@ TEST_F(BlockReader, AFileCutOrGrownWhileReadIsReadAsItThenStands) {
         std::size_t cut_to; // 0: it grows by `more` instead
     } rows[] = {{3, 100}, {3, 4000}, {6, 1500}, {2, 0}, {6, 0}};
     for (const auto& r : rows) {
-        for (const std::size_t block : {7u, 64u, 1u << 16}) {
+        for (const auto& [block, when] : ways) {
             write_file("bipolar.txt", content);
             int calls = 0;
             std::uint64_t read_before = 0; // where the file was read up to when it changed
@@ -261,10 +289,11 @@ TEST_F(BlockReader, AFileCutOrGrownWhileReadIsReadAsItThenStands) {
                 return ::read(fd, buf, n);
             };
             std::optional<platform::file_error> error;
-            const std::string joined = read_through(block, error);
+            const std::string joined = read_through(block, when, error);
             fake::restore();
-            const std::string where = "call " + std::to_string(r.at_call) + ", cut to " +
-                                      std::to_string(r.cut_to) + ", block " + std::to_string(block);
+            const std::string where =
+                "call " + std::to_string(r.at_call) + ", cut to " + std::to_string(r.cut_to) +
+                ", block " + std::to_string(block) + ", ahead " + std::to_string(int(when));
             EXPECT_FALSE(error) << where;
             if (calls < r.at_call) {
                 EXPECT_EQ(joined, content) << where << " (read before the change)";
@@ -279,8 +308,8 @@ TEST_F(BlockReader, AFileCutOrGrownWhileReadIsReadAsItThenStands) {
 }
 
 // A Find that is stopped or fails leaves its reader part way: the reader's thread ends with it and
-// the file's lock goes, whether the thread was reading ahead, waiting for room or had lent a block
-// longer than its slots.
+// the file's lock goes, whether the thread was reading ahead, waiting for room or growing a buffer
+// for a line longer than a block.
 TEST_F(BlockReader, AReaderLeftPartWayLetsGoOfTheFile) {
     const std::string long_line = std::string(300, 'x') + "\r\n";
     for (const std::string& content : {mixed_lines(), long_line + mixed_lines()}) {
@@ -288,6 +317,7 @@ TEST_F(BlockReader, AReaderLeftPartWayLetsGoOfTheFile) {
         for (const int blocks_taken : {0, 1, 3}) {
             {
                 platform::block_reader reader("bipolar.txt", 64);
+                reader.read_ahead_from_now();
                 for (int i = 0; i < blocks_taken; ++i) {
                     EXPECT_FALSE(reader.next().empty());
                 }

@@ -21,10 +21,8 @@ namespace platform {
 // is no part of the first line. The file is held under a shared lock from opening to destruction,
 // so a record being appended under the exclusive lock is never read half written. An Add that a
 // kill cut short is settled first, as append_record() does; when another reader's lock keeps this
-// one from doing so, the file is read only up to where it ended before that Add. A file of a few
-// blocks or more is read some blocks ahead on a thread of its own while the caller works on the
-// blocks before; the blocks are the same either way. Splitting blocks into lines is left to the
-// caller.
+// one from doing so, the file is read only up to where it ended before that Add. Splitting blocks
+// into lines is left to the caller.
 class block_reader {
   public:
     static constexpr std::size_t default_block_size = 256 * 1024;
@@ -40,6 +38,12 @@ class block_reader {
     // the next call.
     std::string_view next();
 
+    // From the next block on, reads some blocks ahead on a thread of its own while the caller
+    // works on the blocks before: worth it for a caller that takes longer over a block than its
+    // reading does, and only while a few blocks are left. The blocks still end at line ends, and a
+    // failure still shows after the blocks read before it.
+    void read_ahead_from_now();
+
     // The file's size when it was opened: what will be read.
     std::uint64_t size_at_open() const { return size_at_open_; }
 
@@ -52,10 +56,16 @@ class block_reader {
   private:
     std::filesystem::path path_;
     int fd_ = -1;
-    std::unique_ptr<char[]> buffer_; // not zero-filled: read() fills what is used
-    std::size_t capacity_;
-    std::size_t filled_ = 0; // bytes of buffer_ holding data
-    std::size_t handed_ = 0; // bytes of buffer_ already returned by next()
+    // Whole lines read from the file, handed out, and behind them the start of a line that goes
+    // on in the next block.
+    struct buffer {
+        std::unique_ptr<char[]> bytes; // not zero-filled: read() fills what is used
+        std::size_t capacity = 0;
+        std::size_t filled = 0; // bytes holding data
+        std::size_t handed = 0; // bytes already returned by next()
+    };
+    std::size_t block_size_;
+    buffer buffer_;
     bool at_end_ = false;
     bool at_start_ = true;                  // nothing read yet that could be a byte-order mark
     std::uint64_t read_ = 0;                // bytes read from the file so far
@@ -67,9 +77,9 @@ class block_reader {
     std::unique_ptr<read_ahead> ahead_; // last: stopped before the buffer and the file go
 
     void settle_unfinished_add(const std::filesystem::path& path);
-    std::string_view read_block();
-    void grow();
-    void drop_byte_order_mark();
+    std::string_view read_block(buffer& b);
+    void grow(buffer& b);
+    void drop_byte_order_mark(buffer& b);
 };
 
 // The longest record an Add takes; the journal holds a copy of it.
