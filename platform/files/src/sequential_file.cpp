@@ -226,9 +226,13 @@ block_reader::block_reader(const std::filesystem::path& path, std::size_t block_
 }
 
 void block_reader::read_ahead_from_now() {
-    const std::uint64_t left =
-        std::min(size_at_open_, size_on_disk_) - std::min(read_, size_at_open_);
-    if (ahead_ || at_end_ || left < blocks_worth_reading_ahead * block_size_) {
+    if (ahead_) {
+        return; // and what it reads is the thread's to look at now
+    }
+    // What the file holds, which for a sparse file is far less than its size.
+    const std::uint64_t holds = std::min(size_at_open_, size_on_disk_);
+    const std::uint64_t left = holds > read_ ? holds - read_ : 0;
+    if (at_end_ || left < blocks_worth_reading_ahead * block_size_) {
         return;
     }
     try {
