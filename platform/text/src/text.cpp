@@ -156,28 +156,6 @@ bool is_ascii(std::string_view bytes) {
     return any < 0x80;
 }
 
-bool is_valid_utf8(std::string_view bytes) {
-    // Runs of ASCII are passed over many bytes at a time; only characters beyond are decoded.
-    for (std::size_t i = find_non_ascii(bytes); i < bytes.size(); i = find_non_ascii(bytes, i)) {
-        // Two bytes, the form of the Latin letters beyond ASCII, are told at a glance: a lead from
-        // 0xC2 on is never overlong, and any continuation byte ends it.
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        if (lead >= 0xC2 && lead <= 0xDF && i + 1 < bytes.size() &&
-            (static_cast<unsigned char>(bytes[i + 1]) & 0xC0) == 0x80) {
-            i += 2;
-            continue;
-        }
-        const std::size_t at = i;
-        if (next_code_point(bytes, i) == replacement) {
-            // A real U+FFFD in the text is three bytes long; a malformed byte is one.
-            if (i - at != 3) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
 std::string decode_line(std::string_view bytes) {
     std::string out;
     append_decoded_line(out, bytes);

@@ -53,6 +53,7 @@ table filled(table wide, const table& narrow) {
     fill(wide.cover_from, narrow.cover_from);
     fill(wide.copy_lines, narrow.copy_lines);
     fill(wide.match_lines_from, narrow.match_lines_from);
+    fill(wide.valid_utf8, narrow.valid_utf8);
     return wide;
 }
 
@@ -125,6 +126,7 @@ constexpr text_kernels::table choosing = {
         [](const unsigned char* p, std::size_t n, std::string_view key,
            text_kernels::span_walk& walk,
            std::size_t from) { return first_kernels().match_lines_from(p, n, key, walk, from); },
+    .valid_utf8 = [](auto... a) { return first_kernels().valid_utf8(a...); },
 };
 
 constinit std::atomic<const text_kernels::table*> widest{&choosing};
@@ -287,6 +289,10 @@ bool plain_ascii_lines(std::string_view bytes) {
 
 lines_behind_crlf copy_lines_behind_crlf(std::string_view bytes, char* out, std::size_t mark) {
     return kernels().copy_lines(bytes, out, mark);
+}
+
+bool is_valid_utf8(std::string_view bytes) {
+    return kernels().valid_utf8(bytes_of(bytes), bytes.size());
 }
 
 std::size_t count_byte(std::string_view bytes, char c) {

@@ -5,9 +5,9 @@
 // Reads, only while the bytes are in the view: find_or_foldable from place i to p[i + m + 62]
 // (m the key's length) at its first and last steps, and aligned 64-byte blocks up to p[i + 191]
 // between them, none before `from`'s own block; find_foldable p[i] to p[i + 63]; cover_from and
-// match_lines_from p[i] to p[i + m + 62].
+// match_lines_from p[i] to p[i + m + 62]; valid_utf8 p[i] to p[i + 63].
 
-#include "text_search_kernels.h"
+#include "text_search_sse2.h"
 
 #if defined(PLATFORM_TEXT_KERNELS_X86)
 #include <immintrin.h>
@@ -275,6 +275,48 @@ match_lines_from(const unsigned char* p, std::size_t n, std::string_view key, sp
     return sse2.match_lines_from(p, n, key, walk, i);
 }
 
+// A step's byte classes from the compares' masks; the leads' second bytes only where needed.
+__attribute__((target(TEXT_SEARCH_AVX512))) inline utf8_classes
+utf8_classes_of(__m512i v, __mmask64 high, bool second) {
+    utf8_classes c;
+    c.cont = _mm512_mask_cmplt_epu8_mask(high, v, spread_64(0xC0));
+    c.from_c0 = high & ~c.cont;
+    c.from_c2 = _mm512_mask_cmpge_epu8_mask(c.from_c0, v, spread_64(0xC2));
+    c.from_e0 = _mm512_mask_cmpge_epu8_mask(c.from_c2, v, spread_64(0xE0));
+    c.from_f0 = _mm512_mask_cmpge_epu8_mask(c.from_e0, v, spread_64(0xF0));
+    c.from_f5 = _mm512_mask_cmpge_epu8_mask(c.from_f0, v, spread_64(0xF5));
+    c.second = second || c.from_e0 != 0;
+    if (c.second) {
+        c.e0 = _mm512_cmpeq_epi8_mask(v, spread_64(0xE0));
+        c.ed = _mm512_cmpeq_epi8_mask(v, spread_64(0xED));
+        c.f0 = _mm512_cmpeq_epi8_mask(v, spread_64(0xF0));
+        c.f4 = _mm512_cmpeq_epi8_mask(v, spread_64(0xF4));
+        c.below_90 = _mm512_cmplt_epu8_mask(v, spread_64(0x90));
+        c.below_a0 = _mm512_cmplt_epu8_mask(v, spread_64(0xA0));
+    }
+    return c;
+}
+
+// Sixty-four bytes a step; a step of ASCII that owes nothing costs a compare. The bytes the steps
+// leave, from the start of a code point they end within, and a text shorter than a step, go to
+// the SSE2 check.
+__attribute__((target(TEXT_SEARCH_AVX512))) bool valid_utf8(const unsigned char* p, std::size_t n) {
+    utf8_walk walk;
+    std::size_t i = 0;
+    for (; i + 64 <= n && !walk.broken; i += 64) {
+        const __m512i v = load_64(p + i);
+        const __mmask64 high = _mm512_movepi8_mask(v);
+        if ((high | walk.marked) != 0) {
+            walk.step(utf8_classes_of(v, high, walk.needs_second()));
+        }
+    }
+    if (walk.broken) {
+        return false;
+    }
+    return sse2_scans::valid_utf8_from(p, n,
+                                       walk.marked == 0 ? i : sse2_scans::start_of_owing(p, i));
+}
+
 } // namespace
 
 constinit const table avx512 = {
@@ -283,6 +325,7 @@ constinit const table avx512 = {
     .find_foldable = find_foldable,
     .cover_from = cover_from,
     .match_lines_from = match_lines_from,
+    .valid_utf8 = valid_utf8,
 };
 
 } // namespace platform::text_kernels

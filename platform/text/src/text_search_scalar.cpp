@@ -106,6 +106,22 @@ bool match_lines_from(const unsigned char* p, std::size_t n, std::string_view ke
     return true;
 }
 
+// A code point at a time.
+bool valid_utf8(const unsigned char* p, std::size_t n) {
+    for (std::size_t i = 0; i < n;) {
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t length = utf8_sequence_at(p + i, n - i);
+        if (length == 0) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
 lines_behind_crlf copy_lines(std::string_view bytes, char* out, std::size_t mark) {
     lines_behind_crlf done;
     copy_line_by_line(bytes, 0, out, mark, done,
@@ -129,6 +145,7 @@ const table scalar = {
     .cover_from = cover_from,
     .copy_lines = copy_lines,
     .match_lines_from = match_lines_from,
+    .valid_utf8 = valid_utf8,
 };
 
 } // namespace platform::text_kernels

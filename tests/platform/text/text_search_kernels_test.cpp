@@ -115,7 +115,7 @@ TEST(TextKernels, TheProcessorRunsTheWidestTableItHas) {
         EXPECT_TRUE(t.find && t.find_or_foldable && t.find_foldable && t.find_non_ascii &&
                     t.find_line_end && t.find_line_end_or_non_ascii && t.find_line_start &&
                     t.plain_lines_from && t.count_byte && t.cover_from && t.copy_lines &&
-                    t.match_lines_from)
+                    t.match_lines_from && t.valid_utf8)
             << t.name;
     }
 }
@@ -282,6 +282,80 @@ TEST(TextKernels, LineChecksAndCopiesAgreeWithTheScalarOnes) {
             ASSERT_EQ(std::string_view(got_out.get(), got_copy.size),
                       std::string_view(want_out.get(), want_copy.size))
                 << where;
+        }
+    }
+}
+
+// Each form of a code point at its limits, and each way to break one, said valid or not by the
+// scalar check; then set at every place of a run of ASCII around the 64-byte steps, also cut short
+// by the view's end, and in random mixes, where every table must agree with the scalar one.
+struct utf8_case {
+    const char* bytes;
+    bool valid;
+};
+const utf8_case utf8_cases[] = {
+    {"\xc2\x80", true},
+    {"\xdf\xbf", true},
+    {"\xc3\xa4", true},
+    {"\xe0\xa0\x80", true},
+    {"\xed\x9f\xbf", true},
+    {"\xee\x80\x80", true},
+    {"\xef\xbf\xbd", true},
+    {"\xf0\x90\x80\x80", true},
+    {"\xf4\x8f\xbf\xbf", true},
+    {"\xe2\x84\xaa", true},
+    {"\xc0\x80", false},
+    {"\xc1\xbf", false},
+    {"\xe0\x9f\xbf", false},
+    {"\xed\xa0\x80", false},
+    {"\xed\xbf\xbf", false},
+    {"\xf0\x8f\xbf\xbf", false},
+    {"\xf4\x90\x80\x80", false},
+    {"\xf5\x80\x80\x80", false},
+    {"\xff", false},
+    {"\x80", false},
+    {"\xbf", false},
+    {"\xc3", false},
+    {"\xe2\x84", false},
+    {"\xf0\x90\x80", false},
+    {"\xc3\xa4\xa4", false},
+    {"\xe4", false},
+    {"\xe4use", false},
+    {"\xc3\xc3\xa4", false},
+    {"\xe2\xc3\xa4", false},
+    {"\xf0\x90\xc3\xa4", false},
+};
+
+bool valid_by(const tk::table& t, const std::string& bytes, std::size_t offset) {
+    const placed text(bytes, offset);
+    return t.valid_utf8(text.data(), text.size());
+}
+
+TEST(TextKernels, Utf8CheckAgreesWithTheScalarOne) {
+    for (const utf8_case& c : utf8_cases) {
+        EXPECT_EQ(valid_by(tk::scalar, c.bytes, 0), c.valid) << c.bytes;
+    }
+    for (const tk::table* t : wide_tables()) {
+        for (const utf8_case& c : utf8_cases) {
+            const std::string piece = c.bytes;
+            for (std::size_t at = 0; at < 140; ++at) {
+                const std::string padded = std::string(at, 'a') + piece;
+                for (const std::string& bytes : {padded + std::string(140 - at, 'b'), padded}) {
+                    ASSERT_EQ(valid_by(*t, bytes, at % 64), valid_by(tk::scalar, bytes, 0))
+                        << t->name << " " << piece << " at " << at << " of " << bytes.size();
+                }
+            }
+        }
+        std::mt19937 gen(8);
+        for (int round = 0; round < 3000; ++round) {
+            std::string bytes;
+            // mostly valid letters, so that a fault anywhere decides the answer
+            for (std::size_t k = gen() % 60; k > 0; --k) {
+                const utf8_case& c = utf8_cases[gen() % std::size(utf8_cases)];
+                bytes += c.valid || gen() % 8 == 0 ? c.bytes : std::string(gen() % 20, 'x');
+            }
+            ASSERT_EQ(valid_by(*t, bytes, gen() % 64), valid_by(tk::scalar, bytes, 0))
+                << t->name << " round " << round;
         }
     }
 }
