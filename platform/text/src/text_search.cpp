@@ -54,6 +54,8 @@ table filled(table wide, const table& narrow) {
     fill(wide.copy_lines, narrow.copy_lines);
     fill(wide.match_lines_from, narrow.match_lines_from);
     fill(wide.valid_utf8, narrow.valid_utf8);
+    fill(wide.copy_decoded, narrow.copy_decoded);
+    fill(wide.copy_decoded_picked, narrow.copy_decoded_picked);
     return wide;
 }
 
@@ -127,6 +129,8 @@ constexpr text_kernels::table choosing = {
            text_kernels::span_walk& walk,
            std::size_t from) { return first_kernels().match_lines_from(p, n, key, walk, from); },
     .valid_utf8 = [](auto... a) { return first_kernels().valid_utf8(a...); },
+    .copy_decoded = [](auto... a) { return first_kernels().copy_decoded(a...); },
+    .copy_decoded_picked = [](auto... a) { return first_kernels().copy_decoded_picked(a...); },
 };
 
 constinit std::atomic<const text_kernels::table*> widest{&choosing};
@@ -289,6 +293,16 @@ bool plain_ascii_lines(std::string_view bytes) {
 
 lines_behind_crlf copy_lines_behind_crlf(std::string_view bytes, char* out, std::size_t mark) {
     return kernels().copy_lines(bytes, out, mark);
+}
+
+lines_behind_crlf copy_decoded_lines_behind_crlf(std::string_view bytes, char* out,
+                                                 std::size_t mark) {
+    return kernels().copy_decoded(bytes, out, mark);
+}
+
+std::size_t copy_decoded_lines(std::span<const std::string_view> lines, char* out,
+                               std::size_t* starts) {
+    return kernels().copy_decoded_picked(lines, out, starts);
 }
 
 bool is_valid_utf8(std::string_view bytes) {

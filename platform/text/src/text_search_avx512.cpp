@@ -5,9 +5,11 @@
 // Reads, only while the bytes are in the view: find_or_foldable from place i to p[i + m + 62]
 // (m the key's length) at its first and last steps, and aligned 64-byte blocks up to p[i + 191]
 // between them, none before `from`'s own block; find_foldable p[i] to p[i + 63]; cover_from and
-// match_lines_from p[i] to p[i + m + 62]; valid_utf8 p[i] to p[i + 63].
+// match_lines_from p[i] to p[i + m + 62]; valid_utf8 p[i] to p[i + 63]; the decoders
+// p[i] to p[i + 63] under a mask that ends at the view's end.
 
 #include "text_search_sse2.h"
+#include "windows_1252.h"
 
 #if defined(PLATFORM_TEXT_KERNELS_X86)
 #include <immintrin.h>
@@ -317,6 +319,92 @@ __attribute__((target(TEXT_SEARCH_AVX512))) bool valid_utf8(const unsigned char*
                                        walk.marked == 0 ? i : sse2_scans::start_of_owing(p, i));
 }
 
+// The line from p[i], up to its line end or n, written at `out` as decode_line() reads it; leaves
+// i at that end and returns the end of what it wrote. Sixty-four bytes a step, loaded and stored
+// under masks that keep to the view and to the line: each step goes up to the next line end or
+// byte >= 0x80, so a line of ASCII costs a step or two, and a Windows-1252 line a step more for
+// each such byte, which comes from the table. The first one that may start UTF-8 has the rest of
+// its line checked.
+__attribute__((target(TEXT_SEARCH_AVX512))) char* decode_line(const unsigned char* p, std::size_t n,
+                                                              std::size_t& i, char* out) {
+    const __m512i cr = spread_64('\r');
+    const __m512i lf = spread_64('\n');
+    bool code_page = false; // the line is read as Windows-1252
+    for (;;) {
+        const std::size_t left = n - i;
+        const __mmask64 in_view = left >= 64 ? ~__mmask64{0} : (__mmask64{1} << left) - 1;
+        const __m512i v = _mm512_maskz_loadu_epi8(in_view, p + i);
+        const __mmask64 stops =
+            _mm512_cmpeq_epi8_mask(v, cr) | _mm512_cmpeq_epi8_mask(v, lf) | _mm512_movepi8_mask(v);
+        if (stops == 0) {
+            _mm512_mask_storeu_epi8(out, in_view, v);
+            const std::size_t step = std::min<std::size_t>(left, 64);
+            i += step;
+            out += step;
+            if (i == n) {
+                return out;
+            }
+            continue;
+        }
+        const auto k = static_cast<unsigned>(__builtin_ctzll(stops));
+        _mm512_mask_storeu_epi8(out, (__mmask64{1} << k) - 1, v);
+        i += k;
+        out += k;
+        if (p[i] < 0x80) {
+            return out; // a line end
+        }
+        if (!code_page) {
+            const std::string_view rest(reinterpret_cast<const char*>(p + i), n - i);
+            if (may_start_utf8(rest)) {
+                const std::size_t end = sse2_scans::find_line_end(p, n, i);
+                if (sse2_scans::valid_utf8_from(p + i, end - i, 0)) {
+                    std::memcpy(out, p + i, end - i);
+                    out += end - i;
+                    i = end;
+                    return out;
+                }
+            }
+            code_page = true;
+        }
+        out = windows_1252::write_high(p[i++], out);
+    }
+}
+
+__attribute__((target(TEXT_SEARCH_AVX512))) lines_behind_crlf
+copy_decoded(std::string_view bytes, char* out, std::size_t mark) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    lines_behind_crlf done;
+    char* at = out;
+    for (std::size_t pos = 0; pos < n;) {
+        if (p[pos] == '\r' || p[pos] == '\n') {
+            ++pos;
+            continue;
+        }
+        std::memcpy(at, "\r\n", 2);
+        at += 2;
+        done.last = static_cast<std::size_t>(at - out);
+        done.marked = pos == mark ? done.last : done.marked;
+        at = decode_line(p, n, pos, at);
+    }
+    done.size = static_cast<std::size_t>(at - out);
+    return done;
+}
+
+__attribute__((target(TEXT_SEARCH_AVX512))) std::size_t
+copy_decoded_picked(std::span<const std::string_view> lines, char* out, std::size_t* starts) {
+    char* at = out;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        std::memcpy(at, "\r\n", 2);
+        at += 2;
+        starts[k] = static_cast<std::size_t>(at - out);
+        std::size_t i = 0;
+        at = decode_line(reinterpret_cast<const unsigned char*>(lines[k].data()), lines[k].size(),
+                         i, at);
+    }
+    return static_cast<std::size_t>(at - out);
+}
+
 } // namespace
 
 constinit const table avx512 = {
@@ -326,6 +414,8 @@ constinit const table avx512 = {
     .cover_from = cover_from,
     .match_lines_from = match_lines_from,
     .valid_utf8 = valid_utf8,
+    .copy_decoded = copy_decoded,
+    .copy_decoded_picked = copy_decoded_picked,
 };
 
 } // namespace platform::text_kernels

@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 namespace platform::text_kernels {
@@ -441,6 +442,12 @@ struct table {
                              span_walk& walk, std::size_t from) = nullptr;
     // is_valid_utf8() (text.h) on the whole of p[0..n).
     bool (*valid_utf8)(const unsigned char* p, std::size_t n) = nullptr;
+    // copy_decoded_lines_behind_crlf() and copy_decoded_lines(); they write up to three bytes past
+    // the end of what they wrote, inside the room asked for.
+    lines_behind_crlf (*copy_decoded)(std::string_view bytes, char* out,
+                                      std::size_t mark) = nullptr;
+    std::size_t (*copy_decoded_picked)(std::span<const std::string_view> lines, char* out,
+                                       std::size_t* starts) = nullptr;
 };
 
 // find_or_foldable from the two searches it joins, in two passes.

@@ -115,7 +115,7 @@ TEST(TextKernels, TheProcessorRunsTheWidestTableItHas) {
         EXPECT_TRUE(t.find && t.find_or_foldable && t.find_foldable && t.find_non_ascii &&
                     t.find_line_end && t.find_line_end_or_non_ascii && t.find_line_start &&
                     t.plain_lines_from && t.count_byte && t.cover_from && t.copy_lines &&
-                    t.match_lines_from && t.valid_utf8)
+                    t.match_lines_from && t.valid_utf8 && t.copy_decoded && t.copy_decoded_picked)
             << t.name;
     }
 }
@@ -356,6 +356,80 @@ TEST(TextKernels, Utf8CheckAgreesWithTheScalarOne) {
             }
             ASSERT_EQ(valid_by(*t, bytes, gen() % 64), valid_by(tk::scalar, bytes, 0))
                 << t->name << " round " << round;
+        }
+    }
+}
+
+// Lines in Windows-1252 and in UTF-8 side by side, short and past a step of sixty-four, with their
+// bytes >= 0x80 at the start, the middle and the end and across the steps: what each table's block
+// decoders write, into room of just the size asked for, against the scalar ones.
+std::string mixed_lines(std::mt19937& gen, int lines) {
+    const std::string pieces[] = {"a",    "BC547\t",  std::string(1 + gen() % 70, 'x'),
+                                  "\xe4", "\xc3\xa4", "\xe2\x84\xaa",
+                                  "\x80", "\xff",     "\xdf",
+                                  "\xc3", "\xe2\x84", "\xf0\x9f\x94\x8c"};
+    const std::string ends[] = {"\r\n", "\n", "\r", "\r\n\r\n"};
+    std::string text;
+    for (int line = 0; line < lines; ++line) {
+        for (int k = static_cast<int>(gen() % 6); k > 0; --k) {
+            text += pieces[gen() % std::size(pieces)];
+        }
+        text += ends[gen() % 8 == 0 ? gen() % std::size(ends) : 0];
+    }
+    if (gen() % 3 == 0 && !text.empty()) {
+        text.pop_back();
+    }
+    return text;
+}
+
+TEST(TextKernels, BlockDecodersAgreeWithTheScalarOnes) {
+    const tk::table& ref = tk::scalar;
+    std::mt19937 gen(1252);
+    for (const tk::table* t : wide_tables()) {
+        for (int round = 0; round < 1500; ++round) {
+            const std::string bytes = mixed_lines(gen, static_cast<int>(gen() % 20));
+            const std::string where = std::string(t->name) + " round " + std::to_string(round);
+            const placed text(bytes, gen() % 64);
+            const std::string_view view(reinterpret_cast<const char*>(text.data()), text.size());
+            const std::size_t room = 5 * view.size() + 2;
+            const auto got_out = std::make_unique<char[]>(room);
+            const auto want_out = std::make_unique<char[]>(room);
+            const std::size_t mark = bytes.find('\n') + 1; // the second line, or 0
+            const auto got = t->copy_decoded(view, got_out.get(), mark);
+            const auto want = ref.copy_decoded(view, want_out.get(), mark);
+            ASSERT_EQ(std::string_view(got_out.get(), got.size),
+                      std::string_view(want_out.get(), want.size))
+                << where;
+            ASSERT_EQ(got.last, want.last) << where;
+            ASSERT_EQ(got.marked, want.marked) << where;
+
+            // The lines that are not empty, each in a block of its own, picked in file order.
+            std::vector<placed> lines;
+            std::vector<std::string_view> picked;
+            std::size_t most = 0;
+            for (std::size_t pos = 0; pos < bytes.size();) {
+                const std::size_t end = std::min(bytes.find_first_of("\r\n", pos), bytes.size());
+                if (end > pos) {
+                    lines.emplace_back(bytes.substr(pos, end - pos), gen() % 64);
+                    most += 3 * (end - pos) + 2;
+                }
+                pos = end + 1;
+            }
+            for (const placed& line : lines) {
+                picked.emplace_back(reinterpret_cast<const char*>(line.data()), line.size());
+            }
+            const auto got_picked = std::make_unique<char[]>(most + 1);
+            const auto want_picked = std::make_unique<char[]>(most + 1);
+            std::vector<std::size_t> got_starts(picked.size());
+            std::vector<std::size_t> want_starts(picked.size());
+            const std::size_t got_size =
+                t->copy_decoded_picked(picked, got_picked.get(), got_starts.data());
+            const std::size_t want_size =
+                ref.copy_decoded_picked(picked, want_picked.get(), want_starts.data());
+            ASSERT_EQ(std::string_view(got_picked.get(), got_size),
+                      std::string_view(want_picked.get(), want_size))
+                << where;
+            ASSERT_EQ(got_starts, want_starts) << where;
         }
     }
 }
