@@ -16,7 +16,6 @@ struct background_find::run_state {
     std::mutex mutex;
     std::condition_variable ended_changed;
     bool ended = false;
-    bool reading_window = false; // the thread reads the window's matches; the window must stay
     QObject* context = nullptr;
     std::function<void(std::shared_ptr<result>)> tell;
 };
@@ -68,23 +67,18 @@ class held_messages : public transistor_data::message_sink {
 
 } // namespace
 
-// Reads the window's matches and their index into `found`: the index grown by the new matches,
-// and the whole new text when the window could not just append. Nothing is read once the window
-// is going, and the window waits for a read under way.
-void background_find::read_window(run_state& run, const std::string& matches,
-                                  const platform::forms::line_index& lines, result& found) {
-    {
-        const std::lock_guard<std::mutex> hold(run.mutex);
-        if (run.context == nullptr) {
-            return;
-        }
-        run.reading_window = true;
-    }
+// The index grown by the new matches, and the whole new text when the window could not just
+// append, built from the thread's own share of the earlier matches. The share goes with the
+// thread, which the window joins before it is told, so the window has the matches to itself again
+// by then.
+void background_find::grow(earlier_matches earlier, result& found) {
     try {
-        found.lines = grown_index(lines, found.outcome.matches, found.outcome.matched_lines);
+        found.lines =
+            grown_index(*earlier.lines, found.outcome.matches, found.outcome.matched_lines);
         // Matches that were empty are taken over whole, with no copy.
-        if (!matches.empty() && !window_can_append(matches, found.outcome.matches.size())) {
-            found.whole = joined(matches, found.outcome.matches);
+        const std::string& text = *earlier.text;
+        if (!text.empty() && !window_can_append(text, found.outcome.matches.size())) {
+            found.whole = joined(text, found.outcome.matches);
             std::string().swap(found.outcome.matches);
             found.joined = true;
         }
@@ -93,9 +87,6 @@ void background_find::read_window(run_state& run, const std::string& matches,
         found.lines = platform::forms::line_index();
         found.whole.clear();
     }
-    const std::lock_guard<std::mutex> hold(run.mutex);
-    run.reading_window = false;
-    run.ended_changed.notify_all();
 }
 
 background_find::background_find(QObject* context, std::function<void(result&&)> done)
@@ -109,8 +100,6 @@ background_find::~background_find() {
     run_->context = nullptr;
     run_->status.stop = true;
     const bool ended = run_->ended_changed.wait_for(hold, patience, [this] { return run_->ended; });
-    // A copy of the window's matches under way ends soon, and must end before they go.
-    run_->ended_changed.wait(hold, [this] { return !run_->reading_window; });
     if (ended) {
         hold.unlock();
         worker_.join();
@@ -138,7 +127,7 @@ std::uint64_t background_find::file_size() const {
 }
 
 void background_find::start(std::string type_number, std::filesystem::path file,
-                            const std::string& matches, const platform::forms::line_index& lines) {
+                            earlier_matches earlier) {
     run_ = std::make_shared<run_state>();
     run_->context = context_;
     run_->tell = [this](std::shared_ptr<result> found) {
@@ -146,7 +135,7 @@ void background_find::start(std::string type_number, std::filesystem::path file,
         done_(std::move(*found));
     };
     worker_ = std::thread([run = run_, key = std::move(type_number), file = std::move(file),
-                           &matches, &lines]() mutable {
+                           earlier = std::move(earlier)]() mutable {
         auto found = std::make_shared<result>();
         held_messages messages(*found);
         {
@@ -161,7 +150,7 @@ void background_find::start(std::string type_number, std::filesystem::path file,
         const transistor_data::find_outcome& outcome = found->outcome;
         if (outcome.end == transistor_data::find_end::finished && !outcome.matches.empty()) {
             found->shown = shown_by(outcome);
-            read_window(*run, matches, lines, *found);
+            grow(std::move(earlier), *found);
         }
         const std::lock_guard<std::mutex> hold(run->mutex);
         if (run->context != nullptr) {

@@ -79,6 +79,10 @@ std::size_t bytes_of(const platform::forms::line_index& lines) {
     return lines.size() * sizeof(std::uint32_t);
 }
 
+std::size_t bytes_of(const std::shared_ptr<const platform::forms::line_index>& lines) {
+    return lines == nullptr ? 0 : bytes_of(*lines);
+}
+
 std::vector<QWidget*> widgets_of(const auto& controls) {
     return {controls.begin(), controls.end()};
 }
@@ -474,11 +478,29 @@ void Form1::find() {
     }
     read_boxes();
     take_input(false);
-    finder_.start(state_.text1[0], transistor_data::data_file_name, state_.text2, Text2->lines());
+    finder_.start(state_.text1[0], transistor_data::data_file_name, lend_matches());
+}
+
+// The Find's thread shares the matches while it runs, so they move out of the window state into
+// a text that nobody changes until find_ended() takes them back; the box shows them from there.
+background_find::earlier_matches Form1::lend_matches() {
+    lent_matches_ = std::make_shared<std::string>(std::move(state_.text2));
+    state_.text2.clear();
+    Text2->text_moved(lent_matches_.get());
+    return {lent_matches_, Text2->lines()};
+}
+
+void Form1::take_back_matches() {
+    if (lent_matches_ != nullptr) {
+        state_.text2 = std::move(*lent_matches_);
+        lent_matches_.reset();
+        Text2->text_moved(&state_.text2);
+    }
 }
 
 void Form1::find_ended(background_find::result&& found) {
-    hide_progress(); // not left standing behind an error box
+    take_back_matches(); // the thread has let them go
+    hide_progress();     // not left standing behind an error box
     if (cancelled_) {
         release(std::move(found.whole));
         release(std::move(found.outcome.matches));

@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace platform::forms {
 
@@ -166,9 +167,20 @@ void line_view::show_text(const std::string* text) {
     rescan();
 }
 
+void line_view::text_moved(const std::string* text) {
+    text_ = text;
+}
+
+line_index& line_view::own_lines() {
+    if (lines_.use_count() > 1) {
+        lines_ = std::make_shared<line_index>(*lines_);
+    }
+    return *lines_;
+}
+
 void line_view::rescan() {
     ++shown_;
-    lines_ = line_index();
+    lines_ = std::make_shared<line_index>();
     widest_painted_ = 0;
     anchor_ = cursor_ = -1;
     text_changed();
@@ -178,25 +190,28 @@ void line_view::text_changed() {
     if (text_ == nullptr) {
         return;
     }
-    if (text_->size() < lines_.scanned()) {
+    if (text_->size() < lines_->scanned()) {
         rescan(); // cleared since the last look: read it afresh
         return;
     }
-    const bool grew = text_->size() > lines_.scanned();
-    lines_.read(std::string_view(*text_).substr(lines_.scanned()));
+    const bool grew = text_->size() > lines_->scanned();
+    if (grew) {
+        own_lines().read(std::string_view(*text_).substr(lines_->scanned()));
+    }
     show_growth(grew);
 }
 
-line_index line_view::text_grown(line_index&& whole) {
-    const std::size_t before = lines_.scanned();
-    std::swap(lines_, whole);
-    if (text_ == nullptr || text_->size() < lines_.scanned()) {
+std::shared_ptr<const line_index> line_view::text_grown(line_index&& whole) {
+    const std::size_t before = lines_->scanned();
+    std::shared_ptr<const line_index> earlier =
+        std::exchange(lines_, std::make_shared<line_index>(std::move(whole)));
+    if (text_ == nullptr || text_->size() < lines_->scanned()) {
         rescan(); // the index went past the text: trust the text
-        return whole;
+        return earlier;
     }
-    lines_.read(std::string_view(*text_).substr(lines_.scanned()));
+    lines_->read(std::string_view(*text_).substr(lines_->scanned()));
     show_growth(text_->size() > before);
-    return whole;
+    return earlier;
 }
 
 void line_view::show_growth(bool grew) {
@@ -211,16 +226,16 @@ void line_view::show_growth(bool grew) {
 }
 
 int line_view::line_count() const {
-    return text_ == nullptr || text_->empty() ? 0 : static_cast<int>(lines_.size());
+    return text_ == nullptr || text_->empty() ? 0 : static_cast<int>(lines_->size());
 }
 
 std::string_view line_view::raw_line(int index) const {
     if (index < 0 || index >= line_count()) {
         return {};
     }
-    const std::size_t start = lines_.start(std::size_t(index));
-    std::size_t end = std::size_t(index) + 1 < lines_.size()
-                          ? lines_.start(std::size_t(index) + 1) - 1
+    const std::size_t start = lines_->start(std::size_t(index));
+    std::size_t end = std::size_t(index) + 1 < lines_->size()
+                          ? lines_->start(std::size_t(index) + 1) - 1
                           : text_->size();
     if (end > start && (*text_)[end - 1] == '\r') {
         --end;
@@ -334,7 +349,7 @@ void line_view::update_scroll_bars() {
     }
     // The width of lines not drawn yet is guessed from their length; drawing corrects it.
     const int guessed =
-        int(std::min<std::size_t>(lines_.longest(), std::size_t(drawn_characters))) *
+        int(std::min<std::size_t>(lines_->longest(), std::size_t(drawn_characters))) *
         fontMetrics().averageCharWidth();
     const int widest = std::max(guessed, widest_painted_) + 2 * fontMetrics().averageCharWidth();
     horizontalScrollBar()->setRange(0, std::max(0, widest - viewport()->width()));
@@ -568,9 +583,10 @@ void line_view::copy_selection() {
         return;
     }
     copy_ = {first, last, shown_, {}};
-    const std::size_t end =
-        std::size_t(last) + 1 < lines_.size() ? lines_.start(std::size_t(last) + 1) : text_->size();
-    copy_.bytes.reserve(qsizetype(end - lines_.start(std::size_t(first)))); // no CRs: at most this
+    const std::size_t end = std::size_t(last) + 1 < lines_->size()
+                                ? lines_->start(std::size_t(last) + 1)
+                                : text_->size();
+    copy_.bytes.reserve(qsizetype(end - lines_->start(std::size_t(first)))); // no CRs: at most this
     copy_step();
 }
 

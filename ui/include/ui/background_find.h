@@ -1,13 +1,15 @@
 #pragma once
 // Runs one Find on a thread of its own, so that the window goes on painting and answering while
-// the file is read. The thread gets copies of the key and the file's name, works out the outcome,
-// the matches' line index and the record it chose for the boxes, and hands them to `done` on the
-// window's thread. When the matches grow by much, or past what their text has room for, it also
-// writes the whole new text, earlier matches first, so that the window only swaps it in. Showing
-// the outcome, and refusing input meanwhile, is left to the window. A window that closes does not
-// wait long for a thread stuck on the file (a lock another program holds, a slow disk): the
-// thread is left to end on its own, and nothing it finds is shown. A wait for another program's
-// lock is watched as background_operation watches one, so that stop() ends it too.
+// the file is read. The thread owns what it reads: copies of the key and the file's name, and a
+// share of the earlier matches and their index that nobody changes while it runs. It works out
+// the outcome, the matches' grown index and the record it chose for the boxes, and hands them to
+// `done` on the window's thread in one result. When the matches grow by much, or past what their
+// text has room for, it also writes the whole new text, earlier matches first, so that the window
+// only swaps it in. Showing the outcome, and refusing input meanwhile, is left to the window. A
+// window that closes does not wait long for a thread stuck on the file (a lock another program
+// holds, a slow disk): the thread is left to end on its own with what it owns, and nothing it
+// finds is shown. A wait for another program's lock is watched as background_operation watches
+// one, so that stop() ends it too.
 
 #include "platform/line_index.h"
 #include "transistor_data/transistor_data.h"
@@ -45,10 +47,14 @@ class background_find {
     background_find(const background_find&) = delete;
     background_find& operator=(const background_find&) = delete;
 
-    // `matches` is the window's text of the matches and `lines` its view's index, neither of
-    // which may change until `done`: the thread reads them to write `whole` and the new index.
-    void start(std::string type_number, std::filesystem::path file, const std::string& matches,
-               const platform::forms::line_index& lines);
+    // The matches shown before the Find and their view's index, which the thread shares and
+    // never changes: it builds `whole` and the grown index from them. It lets them go before
+    // `done` runs, so that the window may change them again there.
+    struct earlier_matches {
+        std::shared_ptr<const std::string> text;
+        std::shared_ptr<const platform::forms::line_index> lines;
+    };
+    void start(std::string type_number, std::filesystem::path file, earlier_matches earlier);
     bool running() const { return worker_.joinable(); }
     // The Find ends at its next block; `done` still comes, with a stopped outcome.
     void stop();
@@ -59,8 +65,7 @@ class background_find {
 
   private:
     struct run_state;
-    static void read_window(run_state& run, const std::string& matches,
-                            const platform::forms::line_index& lines, result& found);
+    static void grow(earlier_matches earlier, result& found);
 
     QObject* context_;
     std::function<void(result&&)> done_;

@@ -30,6 +30,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -88,6 +89,8 @@ class Form1 : public QMainWindow {
 
     bool busy() const; // a Find or an Add runs
     void find();
+    background_find::earlier_matches lend_matches();
+    void take_back_matches();
     void find_ended(background_find::result&& found);
     bool take_outcome(background_find::result& found);
     void show_progress();
@@ -160,6 +163,7 @@ class Form1 : public QMainWindow {
     QPointer<ratings_window> ratings_;
     QPointer<part_details_window> details_;
     std::string shown_line_; // the matched line the boxes show, empty when they show none
+    std::shared_ptr<std::string> lent_matches_; // state_.text2 while a Find's thread shares it
     std::optional<transistor_data::added_record> last_add_;  // what Undo Last Add takes back
     std::array<bool, transistor_data::field_count> stale_{}; // boxes still of stale_part_
     QString stale_part_; // the last part found, while a box still holds its ratings

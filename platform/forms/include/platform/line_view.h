@@ -16,6 +16,7 @@
 #include <QByteArray>
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,12 +32,14 @@ class line_view : public QAbstractScrollArea {
     // text_changed(): when it only grew, just the new part is read.
     void show_text(const std::string* text);
     void text_changed();
+    // The text shown now lives in `text`, byte for byte the same: the index stays.
+    void text_moved(const std::string* text);
     // For a text that grows by much: build the index of the grown text on any thread from
-    // lines() (which changes only in the calls here), then, once the text holds the new bytes,
-    // hand it over here instead of calling text_changed(). Returns the old index, to be freed
-    // where that does not hold the window up.
-    const line_index& lines() const { return lines_; }
-    line_index text_grown(line_index&& whole);
+    // lines(), which the view shares and never changes while another holds it, then, once the
+    // text holds the new bytes, hand it over here instead of calling text_changed(). Returns the
+    // old index, to be freed where that does not hold the window up.
+    std::shared_ptr<const line_index> lines() const { return lines_; }
+    std::shared_ptr<const line_index> text_grown(line_index&& whole);
 
     // An empty text has no lines, so an empty box offers nothing to select.
     int line_count() const;
@@ -90,7 +93,9 @@ class line_view : public QAbstractScrollArea {
     void copy_step();
 
     const std::string* text_ = nullptr;
-    line_index lines_;       // where each line begins in *text_
+    line_index& own_lines(); // lines_, copied first while another holds it
+    // Where each line begins in *text_.
+    std::shared_ptr<line_index> lines_ = std::make_shared<line_index>();
     int widest_painted_ = 0; // pixels of the widest line drawn so far
     int anchor_ = -1;        // selected lines: anchor_ to cursor_, both included
     int cursor_ = -1;        // the keyboard's line
