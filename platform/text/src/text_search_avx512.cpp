@@ -319,73 +319,92 @@ __attribute__((target(TEXT_SEARCH_AVX512))) bool valid_utf8(const unsigned char*
                                        walk.marked == 0 ? i : sse2_scans::start_of_owing(p, i));
 }
 
-// The line from p[i], up to its line end or n, written at `out` as decode_line() reads it; leaves
-// i at that end and returns the end of what it wrote. Sixty-four bytes a step, loaded and stored
-// under masks that keep to the view and to the line: each step goes up to the next line end or
-// byte >= 0x80, so a line of ASCII costs a step or two, and a Windows-1252 line a step more for
-// each such byte, which comes from the table. The first one that may start UTF-8 has the rest of
-// its line checked.
+// Places below `count` of a step, as a mask.
+constexpr __mmask64 first_places(std::size_t count) {
+    return count >= 64 ? ~__mmask64{0} : (__mmask64{1} << count) - 1;
+}
+
+// Writes the `count` bytes from q, fewer than a step's, at `out` under masks that keep to them.
+__attribute__((target(TEXT_SEARCH_AVX512))) inline char* put_run(const unsigned char* q,
+                                                                 std::size_t count, char* out) {
+    const __mmask64 run = first_places(count);
+    _mm512_mask_storeu_epi8(out, run, _mm512_maskz_loadu_epi8(run, q));
+    return out + count;
+}
+
+// The line p[0..n), free of line ends, written at `out` as decode_line() reads it. Sixty-four bytes
+// a step from the line's start, loaded and stored under masks that keep to the line: the steps'
+// places do not wait on what the steps before them found, so one line's steps, and the next
+// line's, overlap in the processor. In a Windows-1252 line each byte >= 0x80 comes from the table
+// and the runs between them go over as they stand; the first such byte that may start UTF-8 has
+// the rest of its line checked.
 __attribute__((target(TEXT_SEARCH_AVX512))) char* decode_line(const unsigned char* p, std::size_t n,
-                                                              std::size_t& i, char* out) {
-    const __m512i cr = spread_64('\r');
-    const __m512i lf = spread_64('\n');
-    bool code_page = false; // the line is read as Windows-1252
-    for (;;) {
-        const std::size_t left = n - i;
-        const __mmask64 in_view = left >= 64 ? ~__mmask64{0} : (__mmask64{1} << left) - 1;
-        const __m512i v = _mm512_maskz_loadu_epi8(in_view, p + i);
-        const __mmask64 stops =
-            _mm512_cmpeq_epi8_mask(v, cr) | _mm512_cmpeq_epi8_mask(v, lf) | _mm512_movepi8_mask(v);
-        if (stops == 0) {
-            _mm512_mask_storeu_epi8(out, in_view, v);
-            const std::size_t step = std::min<std::size_t>(left, 64);
-            i += step;
+                                                              char* out) {
+    bool code_page = false;
+    for (std::size_t j = 0; j < n; j += 64) {
+        const std::size_t left = n - j;
+        const __mmask64 in_line = first_places(left);
+        const __m512i v = left >= 64 ? load_64(p + j) : _mm512_maskz_loadu_epi8(in_line, p + j);
+        std::uint64_t high = _mm512_movepi8_mask(v);
+        const std::size_t step = std::min<std::size_t>(left, 64);
+        if (high == 0) {
+            _mm512_mask_storeu_epi8(out, in_line, v);
             out += step;
-            if (i == n) {
-                return out;
-            }
             continue;
         }
-        const auto k = static_cast<unsigned>(__builtin_ctzll(stops));
-        _mm512_mask_storeu_epi8(out, (__mmask64{1} << k) - 1, v);
-        i += k;
-        out += k;
-        if (p[i] < 0x80) {
-            return out; // a line end
-        }
+        std::size_t from = 0;
         if (!code_page) {
-            const std::string_view rest(reinterpret_cast<const char*>(p + i), n - i);
-            if (may_start_utf8(rest)) {
-                const std::size_t end = sse2_scans::find_line_end(p, n, i);
-                if (sse2_scans::valid_utf8_from(p + i, end - i, 0)) {
-                    std::memcpy(out, p + i, end - i);
-                    out += end - i;
-                    i = end;
-                    return out;
-                }
+            const auto first = static_cast<std::size_t>(__builtin_ctzll(high));
+            const std::string_view rest(reinterpret_cast<const char*>(p + j + first), left - first);
+            if (may_start_utf8(rest) &&
+                sse2_scans::valid_utf8_from(p + j + first, rest.size(), 0)) {
+                std::memcpy(out, p + j, left);
+                return out + left;
             }
             code_page = true;
         }
-        out = windows_1252::write_high(p[i++], out);
+        for (; high != 0; high &= high - 1) {
+            const auto at = static_cast<std::size_t>(__builtin_ctzll(high));
+            out = put_run(p + j + from, at - from, out);
+            out = windows_1252::write_high(p[j + at], out);
+            from = at + 1;
+        }
+        out = put_run(p + j + from, step - from, out);
     }
+    return out;
 }
 
+// The lines are found from masks of each step's line ends, at a fixed stride, and each is decoded
+// as it ends; the lines of the bytes the steps leave are found by a scan.
 __attribute__((target(TEXT_SEARCH_AVX512))) lines_behind_crlf
 copy_decoded(std::string_view bytes, char* out, std::size_t mark) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
     lines_behind_crlf done;
     char* at = out;
-    for (std::size_t pos = 0; pos < n;) {
-        if (p[pos] == '\r' || p[pos] == '\n') {
-            ++pos;
-            continue;
+    std::size_t start = 0; // where the line that has not ended yet began
+    auto line = [&](std::size_t end) {
+        if (end > start) {
+            std::memcpy(at, "\r\n", 2);
+            at += 2;
+            done.last = static_cast<std::size_t>(at - out);
+            done.marked = start == mark ? done.last : done.marked;
+            at = decode_line(p + start, end - start, at);
         }
-        std::memcpy(at, "\r\n", 2);
-        at += 2;
-        done.last = static_cast<std::size_t>(at - out);
-        done.marked = pos == mark ? done.last : done.marked;
-        at = decode_line(p, n, pos, at);
+        start = end + 1;
+    };
+    const __m512i cr = spread_64('\r');
+    const __m512i lf = spread_64('\n');
+    std::size_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        const __m512i v = load_64(p + i);
+        for (std::uint64_t ends = _mm512_cmpeq_epi8_mask(v, cr) | _mm512_cmpeq_epi8_mask(v, lf);
+             ends != 0; ends &= ends - 1) {
+            line(i + static_cast<std::size_t>(__builtin_ctzll(ends)));
+        }
+    }
+    while (start < n) {
+        line(sse2_scans::find_line_end(p, n, std::max(start, i)));
     }
     done.size = static_cast<std::size_t>(at - out);
     return done;
@@ -398,9 +417,8 @@ copy_decoded_picked(std::span<const std::string_view> lines, char* out, std::siz
         std::memcpy(at, "\r\n", 2);
         at += 2;
         starts[k] = static_cast<std::size_t>(at - out);
-        std::size_t i = 0;
         at = decode_line(reinterpret_cast<const unsigned char*>(lines[k].data()), lines[k].size(),
-                         i, at);
+                         at);
     }
     return static_cast<std::size_t>(at - out);
 }
