@@ -234,10 +234,11 @@ ascii_search::line_cover ascii_search::cover(std::string_view bytes) const {
     }
     text_kernels::cover_walk walk{p, n, key_.size()};
     walk.plain = n > 0 && p[0] != '\r' && p[0] != '\n' && p[n - 1] != '\r';
+    walk.letters = {letters_, lead_marks_.data(), lowest_lead_};
     if (!kernels().cover_from(walk, key_, 0)) {
         return {};
     }
-    return {true, walk.plain, walk.ascii, walk.leading};
+    return {true, walk.plain, walk.ascii, walk.leading, walk.leads};
 }
 
 ascii_search::matched_lines ascii_search::match_lines(std::string_view bytes,

@@ -243,6 +243,12 @@ __attribute__((target("avx2"))) bool cover_from(cover_walk& walk, std::string_vi
             const __m256i high = load_32(p + i + 32);
             if (_mm256_movemask_epi8(_mm256_or_si256(low, high)) != 0) {
                 walk.ascii = false;
+                for (const unsigned char lead : ascii_foldable_leads) {
+                    const __m256i b = _mm256_set1_epi8(static_cast<char>(lead));
+                    walk.leads = walk.leads || (stops_walk(walk.letters, lead) &&
+                                                bits_64(_mm256_cmpeq_epi8(low, b),
+                                                        _mm256_cmpeq_epi8(high, b)) != 0);
+                }
             }
             const std::uint64_t crs =
                 bits_64(_mm256_cmpeq_epi8(low, cr), _mm256_cmpeq_epi8(high, cr));

@@ -216,10 +216,15 @@ __attribute__((target(TEXT_SEARCH_AVX512))) bool cover_from(cover_walk& walk, st
             want[k] = spread_64(static_cast<unsigned char>(key[k]));
             fold[k] = case_of_64(static_cast<unsigned char>(key[k]));
         }
+        const __m512i marks = _mm512_loadu_si512(static_cast<const void*>(w.letters.marks));
         bool ascii = true;
+        bool leads = false;
         for (; i + 64 + key.size() <= w.n; i += 64) {
             const __m512i v = load_64(p + i);
-            ascii = ascii && _mm512_movepi8_mask(v) == 0;
+            if (_mm512_movepi8_mask(v) != 0) {
+                ascii = false;
+                leads = leads || lead_places_64(v, marks) != 0;
+            }
             __mmask64 hits = _mm512_cmpeq_epi8_mask(_mm512_or_si512(v, fold[0]), want[0]);
             for (std::size_t k = 1; k < key.size() && hits != 0; ++k) {
                 hits = _mm512_mask_cmpeq_epi8_mask(
@@ -231,6 +236,7 @@ __attribute__((target(TEXT_SEARCH_AVX512))) bool cover_from(cover_walk& walk, st
             }
         }
         w.ascii = w.ascii && ascii;
+        w.leads = w.leads || leads;
         walk = w;
     }
     return sse2.cover_from(walk, key, i);

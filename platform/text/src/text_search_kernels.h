@@ -171,6 +171,11 @@ constexpr bool ends_field(const unsigned char* p, std::size_t at, std::size_t n)
     return at == n || p[at] == '\t' || p[at] == '\r' || p[at] == '\n';
 }
 
+// Whether b is the lead byte of one of `letters`: where a walk stops, or tells it has seen one.
+inline bool stops_walk(const search_letters& letters, unsigned char b) {
+    return b >= 0xC0 && letters.marks[b & 0x3F] != 0;
+}
+
 // cover()'s walk over the lines of a block, carried from one step to the next: a step is one byte
 // place, or sixty-four of them as bit masks of line ends and matches.
 struct cover_walk {
@@ -184,6 +189,8 @@ struct cover_walk {
     bool ascii = true;                            // no byte >= 0x80 so far
     std::uint64_t cr_before = 0;                  // the top bits of the last step's CRs and LFs
     std::uint64_t lf_before = 0;
+    search_letters letters{}; // the search's letters; their marks must be set for bytes >= 0xC0
+    bool leads = false;       // a lead byte of one of them seen so far
 
     // False once a line without a match has ended.
     bool byte(std::size_t i, bool is_end, bool hit) {
@@ -191,6 +198,7 @@ struct cover_walk {
         const bool after_cr = i > 0 && p[i - 1] == '\r';
         if (p[i] >= 0x80) {
             ascii = false;
+            leads = leads || stops_walk(letters, p[i]);
         }
         if (lf != after_cr || (p[i] == '\r' && i > 0 && p[i - 1] == '\n')) {
             plain = false; // not a single CR LF
@@ -329,11 +337,6 @@ struct utf8_walk {
 };
 
 using line_span = ascii_search::line_span;
-
-// Whether b is the lead byte of a letter the walk stops at.
-inline bool stops_walk(const search_letters& letters, unsigned char b) {
-    return b >= 0xC0 && letters.marks[b & 0x3F] != 0;
-}
 
 // match_lines()'s walk over the lines of a block, carried from one step to the next as cover_walk
 // is: which line has begun and whether it holds a match so far. Each line end closes a line.

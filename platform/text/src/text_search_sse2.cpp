@@ -140,6 +140,11 @@ bool cover_from(cover_walk& walk, std::string_view key, std::size_t from) {
                           d = load_16(p + i + 48);
             if (any_high(a, b, c, d)) {
                 walk.ascii = false;
+                for (const unsigned char lead : ascii_foldable_leads) {
+                    walk.leads = walk.leads ||
+                                 (stops_walk(walk.letters, lead) &&
+                                  mask64(a, b, c, d, _mm_set1_epi8(static_cast<char>(lead))) != 0);
+                }
             }
             const std::uint64_t crs = mask64(a, b, c, d, cr);
             const std::uint64_t lfs = mask64(a, b, c, d, lf);

@@ -231,23 +231,26 @@ TEST(TextKernels, LineChecksAndCopiesAgreeWithTheScalarOnes) {
                 ASSERT_EQ(t->plain_lines_from(p, n, 0), ref.plain_lines_from(p, n, 0)) << where;
             }
 
+            // the leads of no letter, of "ß" and "ä"'s 0xC3, or of every letter: the cover tells
+            // whether it saw one, the walk over the lines stops at one
+            const letters_of stops(round % 3 == 0   ? 0
+                                   : round % 3 == 1 ? tk::bit(1)
+                                                    : tk::every_letter);
             tk::cover_walk got{p, n, key.size()};
             tk::cover_walk want{p, n, key.size()};
             got.plain = want.plain = n > 0 && p[0] != '\r' && p[0] != '\n' && p[n - 1] != '\r';
+            got.letters = want.letters = stops.view();
             const bool every = ref.cover_from(want, key, 0);
             ASSERT_EQ(t->cover_from(got, key, 0), every) << where;
             if (every) {
                 ASSERT_EQ(got.plain, want.plain) << where;
                 ASSERT_EQ(got.ascii, want.ascii) << where;
                 ASSERT_EQ(got.leading, want.leading) << where;
+                ASSERT_EQ(got.leads, want.leads) << where;
             }
 
             std::vector<tk::line_span> got_spans(n / 2 + 1);
             std::vector<tk::line_span> want_spans(n / 2 + 1);
-            // stopped by the leads of no letter, of "ß" and "ä"'s 0xC3, or of every letter
-            const letters_of stops(round % 3 == 0   ? 0
-                                   : round % 3 == 1 ? tk::bit(1)
-                                                    : tk::every_letter);
             tk::span_walk got_walk{got_spans.data(), stops.view()};
             tk::span_walk want_walk{want_spans.data(), stops.view()};
             const bool walked = ref.match_lines_from(p, n, key, want_walk, 0);

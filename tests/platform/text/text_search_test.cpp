@@ -434,6 +434,10 @@ TEST(AsciiSearch, CoverAgreesWithALineByLineSearch) {
                 ASSERT_EQ(got.plain, platform::plain_ascii_lines(as_ascii))
                     << key << " round " << round;
                 ASSERT_EQ(got.last_leading, leading) << key << " round " << round;
+                // 0xC5 leads "ŉ", whose caseless form holds an "n", and no letter of the others
+                const bool has_n = key.find('n') != std::string::npos;
+                ASSERT_EQ(got.may_fold, has_n && text.find('\xc5') != std::string::npos)
+                    << key << " round " << round;
             }
         }
     }
