@@ -238,16 +238,16 @@ __attribute__((target("avx2"))) bool cover_from(cover_walk& walk, std::string_vi
     if (key.size() <= ascii_search::longest_covered_key) {
         const __m256i cr = _mm256_set1_epi8('\r');
         const __m256i lf = _mm256_set1_epi8('\n');
+        const leads_of marked(walk.letters);
+        bool leads = walk.leads;
         for (; i + 64 + key.size() <= walk.n; i += 64) {
             const __m256i low = load_32(p + i);
             const __m256i high = load_32(p + i + 32);
             if (_mm256_movemask_epi8(_mm256_or_si256(low, high)) != 0) {
                 walk.ascii = false;
-                for (const unsigned char lead : ascii_foldable_leads) {
-                    const __m256i b = _mm256_set1_epi8(static_cast<char>(lead));
-                    walk.leads = walk.leads || (stops_walk(walk.letters, lead) &&
-                                                bits_64(_mm256_cmpeq_epi8(low, b),
-                                                        _mm256_cmpeq_epi8(high, b)) != 0);
+                for (std::size_t k = 0; k < marked.count && !leads; ++k) {
+                    const __m256i b = _mm256_set1_epi8(static_cast<char>(marked.bytes[k]));
+                    leads = bits_64(_mm256_cmpeq_epi8(low, b), _mm256_cmpeq_epi8(high, b)) != 0;
                 }
             }
             const std::uint64_t crs =
@@ -267,6 +267,7 @@ __attribute__((target("avx2"))) bool cover_from(cover_walk& walk, std::string_vi
                 return false;
             }
         }
+        walk.leads = leads;
     }
     return sse2.cover_from(walk, key, i);
 }
@@ -387,12 +388,12 @@ lines_behind_crlf copy_lines(std::string_view bytes, char* out, std::size_t mark
     return done;
 }
 
-// The places of the sixty-four bytes in low and high that are at least c.
-__attribute__((target("avx2"))) inline std::uint64_t at_least(__m256i low, __m256i high,
-                                                              unsigned char c) {
-    const __m256i v = _mm256_set1_epi8(static_cast<char>(c));
-    return bits_64(_mm256_cmpeq_epi8(_mm256_max_epu8(low, v), low),
-                   _mm256_cmpeq_epi8(_mm256_max_epu8(high, v), high));
+// The places of the sixty-four bytes in low and high that are at least c, from 0x81 up: among the
+// bytes >= 0x80 (`top_bits`), which are the negative ones, a signed compare tells, one a half.
+__attribute__((target("avx2"))) inline std::uint64_t
+at_least(__m256i low, __m256i high, std::uint64_t top_bits, unsigned char c) {
+    const __m256i below = _mm256_set1_epi8(static_cast<char>(c - 1));
+    return top_bits & bits_64(_mm256_cmpgt_epi8(low, below), _mm256_cmpgt_epi8(high, below));
 }
 
 __attribute__((target("avx2"))) inline std::uint64_t equal_to(__m256i low, __m256i high,
@@ -405,13 +406,13 @@ __attribute__((target("avx2"))) inline std::uint64_t equal_to(__m256i low, __m25
 __attribute__((target("avx2"))) utf8_classes utf8_classes_of(__m256i low, __m256i high,
                                                              std::uint64_t top_bits, bool second) {
     utf8_classes c;
-    c.from_c0 = at_least(low, high, 0xC0);
+    c.from_c0 = at_least(low, high, top_bits, 0xC0);
     c.cont = top_bits & ~c.from_c0;
-    c.from_c2 = at_least(low, high, 0xC2);
-    c.from_e0 = at_least(low, high, 0xE0);
+    c.from_c2 = at_least(low, high, top_bits, 0xC2);
+    c.from_e0 = at_least(low, high, top_bits, 0xE0);
     if (c.from_e0 != 0) { // else none is from 0xF0 up either
-        c.from_f0 = at_least(low, high, 0xF0);
-        c.from_f5 = at_least(low, high, 0xF5);
+        c.from_f0 = at_least(low, high, top_bits, 0xF0);
+        c.from_f5 = at_least(low, high, top_bits, 0xF5);
     }
     c.second = second || c.from_e0 != 0;
     if (c.second) {
@@ -419,8 +420,8 @@ __attribute__((target("avx2"))) utf8_classes utf8_classes_of(__m256i low, __m256
         c.ed = equal_to(low, high, 0xED);
         c.f0 = equal_to(low, high, 0xF0);
         c.f4 = equal_to(low, high, 0xF4);
-        c.below_90 = ~at_least(low, high, 0x90);
-        c.below_a0 = ~at_least(low, high, 0xA0);
+        c.below_90 = ~at_least(low, high, top_bits, 0x90);
+        c.below_a0 = ~at_least(low, high, top_bits, 0xA0);
     }
     return c;
 }

@@ -176,6 +176,20 @@ inline bool stops_walk(const search_letters& letters, unsigned char b) {
     return b >= 0xC0 && letters.marks[b & 0x3F] != 0;
 }
 
+// The bytes of ascii_foldable_leads that lead letters of a set, picked once per walk: a walk
+// without 64-byte lookups compares each step with these alone.
+struct leads_of {
+    std::array<unsigned char, ascii_foldable_leads.size()> bytes{};
+    std::size_t count = 0;
+    explicit leads_of(const search_letters& letters) {
+        for (const unsigned char lead : ascii_foldable_leads) {
+            if (stops_walk(letters, lead)) {
+                bytes[count++] = lead;
+            }
+        }
+    }
+};
+
 // cover()'s walk over the lines of a block, carried from one step to the next: a step is one byte
 // place, or sixty-four of them as bit masks of line ends and matches.
 struct cover_walk {

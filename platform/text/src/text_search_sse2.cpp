@@ -135,15 +135,16 @@ bool cover_from(cover_walk& walk, std::string_view key, std::size_t from) {
     if (m <= ascii_search::longest_covered_key) {
         const __m128i cr = _mm_set1_epi8('\r');
         const __m128i lf = _mm_set1_epi8('\n');
+        const leads_of marked(walk.letters);
+        bool leads = walk.leads;
         for (; i + 64 + m <= walk.n; i += 64) {
             const __m128i a = load_16(p + i), b = load_16(p + i + 16), c = load_16(p + i + 32),
                           d = load_16(p + i + 48);
             if (any_high(a, b, c, d)) {
                 walk.ascii = false;
-                for (const unsigned char lead : ascii_foldable_leads) {
-                    walk.leads = walk.leads ||
-                                 (stops_walk(walk.letters, lead) &&
-                                  mask64(a, b, c, d, _mm_set1_epi8(static_cast<char>(lead))) != 0);
+                for (std::size_t k = 0; k < marked.count && !leads; ++k) {
+                    leads =
+                        mask64(a, b, c, d, _mm_set1_epi8(static_cast<char>(marked.bytes[k]))) != 0;
                 }
             }
             const std::uint64_t crs = mask64(a, b, c, d, cr);
@@ -160,6 +161,7 @@ bool cover_from(cover_walk& walk, std::string_view key, std::size_t from) {
                 return false;
             }
         }
+        walk.leads = leads;
     }
     return scalar.cover_from(walk, key, i);
 }
