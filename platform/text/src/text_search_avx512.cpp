@@ -287,12 +287,13 @@ match_lines_from(const unsigned char* p, std::size_t n, std::string_view key, sp
 __attribute__((target(TEXT_SEARCH_AVX512))) inline utf8_classes
 utf8_classes_of(__m512i v, __mmask64 high, bool second) {
     utf8_classes c;
-    c.cont = _mm512_mask_cmplt_epu8_mask(high, v, spread_64(0xC0));
-    c.from_c0 = high & ~c.cont;
-    c.from_c2 = _mm512_mask_cmpge_epu8_mask(c.from_c0, v, spread_64(0xC2));
-    c.from_e0 = _mm512_mask_cmpge_epu8_mask(c.from_c2, v, spread_64(0xE0));
-    c.from_f0 = _mm512_mask_cmpge_epu8_mask(c.from_e0, v, spread_64(0xF0));
-    c.from_f5 = _mm512_mask_cmpge_epu8_mask(c.from_f0, v, spread_64(0xF5));
+    // Compares each under a mask of the one before would chain them: each stands alone here.
+    c.from_c0 = _mm512_cmpge_epu8_mask(v, spread_64(0xC0));
+    c.cont = high & ~c.from_c0;
+    c.from_c2 = _mm512_cmpge_epu8_mask(v, spread_64(0xC2));
+    c.from_e0 = _mm512_cmpge_epu8_mask(v, spread_64(0xE0));
+    c.from_f0 = _mm512_cmpge_epu8_mask(v, spread_64(0xF0));
+    c.from_f5 = _mm512_cmpge_epu8_mask(v, spread_64(0xF5));
     c.second = second || c.from_e0 != 0;
     if (c.second) {
         c.e0 = _mm512_cmpeq_epi8_mask(v, spread_64(0xE0));
