@@ -155,7 +155,7 @@ class candidate_finder {
         for (std::size_t pos = 0; pos < bytes.size(); ++taken) {
             const auto next = search_->find_or_foldable(bytes, pos);
             if (next.at == none) {
-                return;
+                break;
             }
             const auto [start, end] = line_around(bytes, next.at, pos);
             // A hit that runs over the line end is no hit in this line. Nothing in the line before

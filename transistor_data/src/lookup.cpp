@@ -152,7 +152,7 @@ class scan {
         // The line whose type number is the key is told by its bytes only where no letter folds
         // to bytes of the key (a type number "ﬁ" is the key "fi"); otherwise the rule decides it
         // line by line.
-        if (!cover.ascii && cover_->find_foldable(bytes) != none) {
+        if (cover.may_fold && cover_->find_foldable(bytes) != none) {
             candidate_finder::each_line(
                 bytes, [this](std::string_view raw, line_verdict verdict) { take(raw, verdict); });
             flush();

@@ -2,6 +2,7 @@
 #include "platform/text_search.h"
 
 #include "case_tables.h"
+#include "windows_1252.h"
 
 #include <algorithm>
 #include <array>
@@ -53,13 +54,6 @@ char32_t next_code_point(std::string_view s, std::size_t& i) {
     i += extra + 1;
     return cp;
 }
-
-// Windows-1252 bytes 0x80..0x9F; the five bytes the code page leaves unassigned map to the C1
-// controls of the same value, as Windows itself converts them.
-constexpr std::array<char16_t, 32> cp1252_high = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 char32_t look_up(const case_tables::fold_entry* table, std::size_t count, char32_t cp) {
     const auto* end = table + count;
@@ -156,28 +150,6 @@ bool is_ascii(std::string_view bytes) {
     return any < 0x80;
 }
 
-bool is_valid_utf8(std::string_view bytes) {
-    // Runs of ASCII are passed over many bytes at a time; only characters beyond are decoded.
-    for (std::size_t i = find_non_ascii(bytes); i < bytes.size(); i = find_non_ascii(bytes, i)) {
-        // Two bytes, the form of the Latin letters beyond ASCII, are told at a glance: a lead from
-        // 0xC2 on is never overlong, and any continuation byte ends it.
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        if (lead >= 0xC2 && lead <= 0xDF && i + 1 < bytes.size() &&
-            (static_cast<unsigned char>(bytes[i + 1]) & 0xC0) == 0x80) {
-            i += 2;
-            continue;
-        }
-        const std::size_t at = i;
-        if (next_code_point(bytes, i) == replacement) {
-            // A real U+FFFD in the text is three bytes long; a malformed byte is one.
-            if (i - at != 3) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
 std::string decode_line(std::string_view bytes) {
     std::string out;
     append_decoded_line(out, bytes);
@@ -192,138 +164,6 @@ void append_decoded_line(std::string& out, std::string_view bytes) {
     append_windows_1252(out, bytes);
 }
 
-namespace {
-
-// The UTF-8 of each Windows-1252 byte from 0x80 up: its length, then up to three bytes.
-struct utf8_of_byte {
-    unsigned char size;
-    char bytes[3];
-};
-const std::array<utf8_of_byte, 128> windows_1252_utf8 = [] {
-    std::array<utf8_of_byte, 128> table{};
-    for (int b = 0x80; b <= 0xFF; ++b) {
-        std::string one;
-        // 0xA0..0xFF are Latin-1 in Windows-1252.
-        append_utf8(one, b < 0xA0 ? cp1252_high[std::size_t(b - 0x80)] : char32_t(b));
-        auto& entry = table[std::size_t(b - 0x80)];
-        entry.size = static_cast<unsigned char>(one.size());
-        one.copy(entry.bytes, one.size());
-    }
-    return table;
-}();
-
-// Writes `bytes` read as Windows-1252 at `out` in UTF-8; returns the end of what it wrote. ASCII
-// goes over eight bytes at a time where it can, the bytes beyond from the table; the lines of a
-// table are short, and a call a run would cost more than the run. `out` needs room for
-// 3 * bytes.size() + 2 (a table entry is written whole, and its slack over next).
-char* write_windows_1252(std::string_view bytes, char* out) {
-    constexpr std::uint64_t high_bits = 0x8080808080808080u;
-    const char* p = bytes.data();
-    const char* const end = p + bytes.size();
-    while (p != end) {
-        std::uint64_t eight = 0;
-        if (end - p >= 8 && (std::memcpy(&eight, p, 8), (eight & high_bits) == 0)) {
-            std::memcpy(out, p, 8);
-            p += 8;
-            out += 8;
-            continue;
-        }
-        const auto b = static_cast<unsigned char>(*p++);
-        if (b < 0x80) {
-            *out++ = static_cast<char>(b);
-            continue;
-        }
-        const auto& utf8 = windows_1252_utf8[b - 0x80u];
-        std::memcpy(out, utf8.bytes, 3);
-        out += utf8.size;
-    }
-    return out;
-}
-
-} // namespace
-
-lines_behind_crlf copy_decoded_lines_behind_crlf(std::string_view bytes, char* out,
-                                                 std::size_t mark) {
-    lines_behind_crlf done;
-    char* at = out;
-    for (std::size_t pos = 0; pos < bytes.size();) {
-        // Only from the first byte >= 0x80 on can a line be other than ASCII; one scan finds
-        // that byte or the line's end, whichever comes first.
-        const std::size_t high = find_line_end_or_non_ascii(bytes, pos);
-        const std::size_t end =
-            high < bytes.size() && static_cast<unsigned char>(bytes[high]) >= 0x80
-                ? find_line_end(bytes, high)
-                : high;
-        if (end > pos) {
-            std::memcpy(at, "\r\n", 2);
-            at += 2;
-            done.last = static_cast<std::size_t>(at - out);
-            if (pos == mark) {
-                done.marked = done.last;
-            }
-            std::memcpy(at, bytes.data() + pos, high - pos);
-            at += high - pos;
-            const std::string_view rest = bytes.substr(high, end - high);
-            if (is_valid_utf8(rest)) {
-                std::memcpy(at, rest.data(), rest.size());
-                at += rest.size();
-            } else {
-                at = write_windows_1252(rest, at);
-            }
-        }
-        pos = end + 1;
-    }
-    done.size = static_cast<std::size_t>(at - out);
-    return done;
-}
-
-namespace {
-
-// Copies the ASCII start of `line` to `out`, eight bytes at a time where it can, and returns
-// where it ends in `line`. `out` needs room for line.size() bytes.
-std::size_t copy_ascii_start(std::string_view line, char* out) {
-    constexpr std::uint64_t high_bits = 0x8080808080808080u;
-    std::size_t i = 0;
-    for (std::uint64_t eight = 0; line.size() - i >= 8; i += 8) {
-        std::memcpy(&eight, line.data() + i, 8);
-        if ((eight & high_bits) != 0) {
-            break;
-        }
-        std::memcpy(out + i, &eight, 8);
-    }
-    for (; i < line.size() && static_cast<unsigned char>(line[i]) < 0x80; ++i) {
-        out[i] = line[i];
-    }
-    return i;
-}
-
-} // namespace
-
-std::size_t copy_decoded_lines(std::span<const std::string_view> lines, char* out,
-                               std::size_t* starts) {
-    char* at = out;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string_view line = lines[i];
-        std::memcpy(at, "\r\n", 2);
-        at += 2;
-        starts[i] = static_cast<std::size_t>(at - out);
-        // The ASCII start reads the same either way; only the rest can tell the two apart.
-        const std::size_t high = copy_ascii_start(line, at);
-        at += high;
-        const std::string_view rest = line.substr(high);
-        if (rest.empty()) {
-            continue;
-        }
-        if (may_start_utf8(rest) && is_valid_utf8(rest)) {
-            std::memcpy(at, rest.data(), rest.size());
-            at += rest.size();
-        } else {
-            at = write_windows_1252(rest, at);
-        }
-    }
-    return static_cast<std::size_t>(at - out);
-}
-
 void append_windows_1252(std::string& out, std::string_view bytes) {
     // Written in place, eight ASCII bytes at a time, when `out` has the room for the most the
     // line can take: a line of a table is short, and a call to append a byte costs more than the
@@ -333,7 +173,7 @@ void append_windows_1252(std::string& out, std::string_view bytes) {
     const std::size_t most = 3 * bytes.size() + 2;
     if (out.capacity() - at >= most) {
         out.resize(at + most);
-        const char* const end = write_windows_1252(bytes, out.data() + at);
+        const char* const end = windows_1252::write(bytes, out.data() + at);
         out.resize(static_cast<std::size_t>(end - out.data()));
         return;
     }
@@ -349,8 +189,7 @@ void append_windows_1252(std::string& out, std::string_view bytes) {
             break;
         }
         const auto b = static_cast<unsigned char>(*p++);
-        // 0xA0..0xFF are Latin-1 in Windows-1252.
-        append_utf8(out, b < 0xA0 ? cp1252_high[b - 0x80] : b);
+        append_utf8(out, windows_1252::character_of(b));
     }
 }
 
@@ -364,12 +203,13 @@ bool encode_windows_1252(std::string_view utf8, std::string& out, std::string& u
             bytes += static_cast<char>(cp);
             continue;
         }
-        const auto* at = std::find(cp1252_high.begin(), cp1252_high.end(), cp);
-        if (at == cp1252_high.end()) {
+        const auto& high = windows_1252::high;
+        const auto* at = std::find(high.begin(), high.end(), cp);
+        if (at == high.end()) {
             unheld = utf8.substr(start, i - start);
             return false;
         }
-        bytes += static_cast<char>(0x80 + (at - cp1252_high.begin()));
+        bytes += static_cast<char>(0x80 + (at - high.begin()));
     }
     out.append(bytes);
     return true;

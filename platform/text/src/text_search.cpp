@@ -53,6 +53,9 @@ table filled(table wide, const table& narrow) {
     fill(wide.cover_from, narrow.cover_from);
     fill(wide.copy_lines, narrow.copy_lines);
     fill(wide.match_lines_from, narrow.match_lines_from);
+    fill(wide.valid_utf8, narrow.valid_utf8);
+    fill(wide.copy_decoded, narrow.copy_decoded);
+    fill(wide.copy_decoded_picked, narrow.copy_decoded_picked);
     return wide;
 }
 
@@ -125,6 +128,9 @@ constexpr text_kernels::table choosing = {
         [](const unsigned char* p, std::size_t n, std::string_view key,
            text_kernels::span_walk& walk,
            std::size_t from) { return first_kernels().match_lines_from(p, n, key, walk, from); },
+    .valid_utf8 = [](auto... a) { return first_kernels().valid_utf8(a...); },
+    .copy_decoded = [](auto... a) { return first_kernels().copy_decoded(a...); },
+    .copy_decoded_picked = [](auto... a) { return first_kernels().copy_decoded_picked(a...); },
 };
 
 constinit std::atomic<const text_kernels::table*> widest{&choosing};
@@ -228,10 +234,11 @@ ascii_search::line_cover ascii_search::cover(std::string_view bytes) const {
     }
     text_kernels::cover_walk walk{p, n, key_.size()};
     walk.plain = n > 0 && p[0] != '\r' && p[0] != '\n' && p[n - 1] != '\r';
+    walk.letters = {letters_, lead_marks_.data(), lowest_lead_};
     if (!kernels().cover_from(walk, key_, 0)) {
         return {};
     }
-    return {true, walk.plain, walk.ascii, walk.leading};
+    return {true, walk.plain, walk.ascii, walk.leading, walk.leads};
 }
 
 ascii_search::matched_lines ascii_search::match_lines(std::string_view bytes,
@@ -287,6 +294,20 @@ bool plain_ascii_lines(std::string_view bytes) {
 
 lines_behind_crlf copy_lines_behind_crlf(std::string_view bytes, char* out, std::size_t mark) {
     return kernels().copy_lines(bytes, out, mark);
+}
+
+lines_behind_crlf copy_decoded_lines_behind_crlf(std::string_view bytes, char* out,
+                                                 std::size_t mark) {
+    return kernels().copy_decoded(bytes, out, mark);
+}
+
+std::size_t copy_decoded_lines(std::span<const std::string_view> lines, char* out,
+                               std::size_t* starts) {
+    return kernels().copy_decoded_picked(lines, out, starts);
+}
+
+bool is_valid_utf8(std::string_view bytes) {
+    return kernels().valid_utf8(bytes_of(bytes), bytes.size());
 }
 
 std::size_t count_byte(std::string_view bytes, char c) {

@@ -5,7 +5,8 @@
 // p[i + m + 31] (m the key's length); find_or_foldable to p[i + m + 63]; find_foldable to
 // p[i + 31]; find_non_ascii to p[i + 127]; plain_lines_from p[i - 1] to p[i + 63], from i >= 1;
 // count_byte to p[i + 63]; cover_from and match_lines_from to p[i + m + 62]; copy_lines to
-// p[i + 126], while it writes up to 64 bytes past the place it writes to.
+// p[i + 126], while it writes up to 64 bytes past the place it writes to; valid_utf8 p[i] to
+// p[i + 63].
 
 #include "text_search_sse2.h"
 
@@ -237,11 +238,17 @@ __attribute__((target("avx2"))) bool cover_from(cover_walk& walk, std::string_vi
     if (key.size() <= ascii_search::longest_covered_key) {
         const __m256i cr = _mm256_set1_epi8('\r');
         const __m256i lf = _mm256_set1_epi8('\n');
+        const leads_of marked(walk.letters);
+        bool leads = walk.leads;
         for (; i + 64 + key.size() <= walk.n; i += 64) {
             const __m256i low = load_32(p + i);
             const __m256i high = load_32(p + i + 32);
             if (_mm256_movemask_epi8(_mm256_or_si256(low, high)) != 0) {
                 walk.ascii = false;
+                for (std::size_t k = 0; k < marked.count && !leads; ++k) {
+                    const __m256i b = _mm256_set1_epi8(static_cast<char>(marked.bytes[k]));
+                    leads = bits_64(_mm256_cmpeq_epi8(low, b), _mm256_cmpeq_epi8(high, b)) != 0;
+                }
             }
             const std::uint64_t crs =
                 bits_64(_mm256_cmpeq_epi8(low, cr), _mm256_cmpeq_epi8(high, cr));
@@ -260,6 +267,7 @@ __attribute__((target("avx2"))) bool cover_from(cover_walk& walk, std::string_vi
                 return false;
             }
         }
+        walk.leads = leads;
     }
     return sse2.cover_from(walk, key, i);
 }
@@ -380,6 +388,63 @@ lines_behind_crlf copy_lines(std::string_view bytes, char* out, std::size_t mark
     return done;
 }
 
+// The places of the sixty-four bytes in low and high that are at least c, from 0x81 up: among the
+// bytes >= 0x80 (`top_bits`), which are the negative ones, a signed compare tells, one a half.
+__attribute__((target("avx2"))) inline std::uint64_t
+at_least(__m256i low, __m256i high, std::uint64_t top_bits, unsigned char c) {
+    const __m256i below = _mm256_set1_epi8(static_cast<char>(c - 1));
+    return top_bits & bits_64(_mm256_cmpgt_epi8(low, below), _mm256_cmpgt_epi8(high, below));
+}
+
+__attribute__((target("avx2"))) inline std::uint64_t equal_to(__m256i low, __m256i high,
+                                                              unsigned char c) {
+    const __m256i v = _mm256_set1_epi8(static_cast<char>(c));
+    return bits_64(_mm256_cmpeq_epi8(low, v), _mm256_cmpeq_epi8(high, v));
+}
+
+// A step's byte classes, as the AVX-512 kernel's compares give them.
+__attribute__((target("avx2"))) utf8_classes utf8_classes_of(__m256i low, __m256i high,
+                                                             std::uint64_t top_bits, bool second) {
+    utf8_classes c;
+    c.from_c0 = at_least(low, high, top_bits, 0xC0);
+    c.cont = top_bits & ~c.from_c0;
+    c.from_c2 = at_least(low, high, top_bits, 0xC2);
+    c.from_e0 = at_least(low, high, top_bits, 0xE0);
+    if (c.from_e0 != 0) { // else none is from 0xF0 up either
+        c.from_f0 = at_least(low, high, top_bits, 0xF0);
+        c.from_f5 = at_least(low, high, top_bits, 0xF5);
+    }
+    c.second = second || c.from_e0 != 0;
+    if (c.second) {
+        c.e0 = equal_to(low, high, 0xE0);
+        c.ed = equal_to(low, high, 0xED);
+        c.f0 = equal_to(low, high, 0xF0);
+        c.f4 = equal_to(low, high, 0xF4);
+        c.below_90 = ~at_least(low, high, top_bits, 0x90);
+        c.below_a0 = ~at_least(low, high, top_bits, 0xA0);
+    }
+    return c;
+}
+
+// Sixty-four bytes a step, and the rest to the SSE2 check, as the AVX-512 kernel does.
+__attribute__((target("avx2"))) bool valid_utf8(const unsigned char* p, std::size_t n) {
+    utf8_walk walk;
+    std::size_t i = 0;
+    for (; i + 64 <= n && !walk.broken; i += 64) {
+        const __m256i low = load_32(p + i);
+        const __m256i high = load_32(p + i + 32);
+        const std::uint64_t top_bits = bits_64(low, high);
+        if ((top_bits | walk.marked) != 0) {
+            walk.step(utf8_classes_of(low, high, top_bits, walk.needs_second()));
+        }
+    }
+    if (walk.broken) {
+        return false;
+    }
+    return sse2_scans::valid_utf8_from(p, n,
+                                       walk.marked == 0 ? i : sse2_scans::start_of_owing(p, i));
+}
+
 } // namespace
 
 // The line end searches gain nothing from wider steps: a line is about sixty bytes.
@@ -394,6 +459,7 @@ constinit const table avx2 = {
     .cover_from = cover_from,
     .copy_lines = copy_lines,
     .match_lines_from = match_lines_from,
+    .valid_utf8 = valid_utf8,
 };
 
 } // namespace platform::text_kernels

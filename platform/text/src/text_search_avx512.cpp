@@ -5,9 +5,11 @@
 // Reads, only while the bytes are in the view: find_or_foldable from place i to p[i + m + 62]
 // (m the key's length) at its first and last steps, and aligned 64-byte blocks up to p[i + 191]
 // between them, none before `from`'s own block; find_foldable p[i] to p[i + 63]; cover_from and
-// match_lines_from p[i] to p[i + m + 62].
+// match_lines_from p[i] to p[i + m + 62]; valid_utf8 p[i] to p[i + 63]; the decoders
+// p[i] to p[i + 63] under a mask that ends at the view's end.
 
-#include "text_search_kernels.h"
+#include "text_search_sse2.h"
+#include "windows_1252.h"
 
 #if defined(PLATFORM_TEXT_KERNELS_X86)
 #include <immintrin.h>
@@ -214,10 +216,15 @@ __attribute__((target(TEXT_SEARCH_AVX512))) bool cover_from(cover_walk& walk, st
             want[k] = spread_64(static_cast<unsigned char>(key[k]));
             fold[k] = case_of_64(static_cast<unsigned char>(key[k]));
         }
+        const __m512i marks = _mm512_loadu_si512(static_cast<const void*>(w.letters.marks));
         bool ascii = true;
+        bool leads = false;
         for (; i + 64 + key.size() <= w.n; i += 64) {
             const __m512i v = load_64(p + i);
-            ascii = ascii && _mm512_movepi8_mask(v) == 0;
+            if (_mm512_movepi8_mask(v) != 0) {
+                ascii = false;
+                leads = leads || lead_places_64(v, marks) != 0;
+            }
             __mmask64 hits = _mm512_cmpeq_epi8_mask(_mm512_or_si512(v, fold[0]), want[0]);
             for (std::size_t k = 1; k < key.size() && hits != 0; ++k) {
                 hits = _mm512_mask_cmpeq_epi8_mask(
@@ -229,6 +236,7 @@ __attribute__((target(TEXT_SEARCH_AVX512))) bool cover_from(cover_walk& walk, st
             }
         }
         w.ascii = w.ascii && ascii;
+        w.leads = w.leads || leads;
         walk = w;
     }
     return sse2.cover_from(walk, key, i);
@@ -275,6 +283,153 @@ match_lines_from(const unsigned char* p, std::size_t n, std::string_view key, sp
     return sse2.match_lines_from(p, n, key, walk, i);
 }
 
+// A step's byte classes from the compares' masks; the leads' second bytes only where needed.
+__attribute__((target(TEXT_SEARCH_AVX512))) inline utf8_classes
+utf8_classes_of(__m512i v, __mmask64 high, bool second) {
+    utf8_classes c;
+    // Compares each under a mask of the one before would chain them: each stands alone here.
+    c.from_c0 = _mm512_cmpge_epu8_mask(v, spread_64(0xC0));
+    c.cont = high & ~c.from_c0;
+    c.from_c2 = _mm512_cmpge_epu8_mask(v, spread_64(0xC2));
+    c.from_e0 = _mm512_cmpge_epu8_mask(v, spread_64(0xE0));
+    c.from_f0 = _mm512_cmpge_epu8_mask(v, spread_64(0xF0));
+    c.from_f5 = _mm512_cmpge_epu8_mask(v, spread_64(0xF5));
+    c.second = second || c.from_e0 != 0;
+    if (c.second) {
+        c.e0 = _mm512_cmpeq_epi8_mask(v, spread_64(0xE0));
+        c.ed = _mm512_cmpeq_epi8_mask(v, spread_64(0xED));
+        c.f0 = _mm512_cmpeq_epi8_mask(v, spread_64(0xF0));
+        c.f4 = _mm512_cmpeq_epi8_mask(v, spread_64(0xF4));
+        c.below_90 = _mm512_cmplt_epu8_mask(v, spread_64(0x90));
+        c.below_a0 = _mm512_cmplt_epu8_mask(v, spread_64(0xA0));
+    }
+    return c;
+}
+
+// Sixty-four bytes a step; a step of ASCII that owes nothing costs a compare. The bytes the steps
+// leave, from the start of a code point they end within, and a text shorter than a step, go to
+// the SSE2 check.
+__attribute__((target(TEXT_SEARCH_AVX512))) bool valid_utf8(const unsigned char* p, std::size_t n) {
+    utf8_walk walk;
+    std::size_t i = 0;
+    for (; i + 64 <= n && !walk.broken; i += 64) {
+        const __m512i v = load_64(p + i);
+        const __mmask64 high = _mm512_movepi8_mask(v);
+        if ((high | walk.marked) != 0) {
+            walk.step(utf8_classes_of(v, high, walk.needs_second()));
+        }
+    }
+    if (walk.broken) {
+        return false;
+    }
+    return sse2_scans::valid_utf8_from(p, n,
+                                       walk.marked == 0 ? i : sse2_scans::start_of_owing(p, i));
+}
+
+// Places below `count` of a step, as a mask.
+constexpr __mmask64 first_places(std::size_t count) {
+    return count >= 64 ? ~__mmask64{0} : (__mmask64{1} << count) - 1;
+}
+
+// Writes the `count` bytes from q, fewer than a step's, at `out` under masks that keep to them.
+__attribute__((target(TEXT_SEARCH_AVX512))) inline char* put_run(const unsigned char* q,
+                                                                 std::size_t count, char* out) {
+    const __mmask64 run = first_places(count);
+    _mm512_mask_storeu_epi8(out, run, _mm512_maskz_loadu_epi8(run, q));
+    return out + count;
+}
+
+// The line p[0..n), free of line ends, written at `out` as decode_line() reads it. Sixty-four bytes
+// a step from the line's start, loaded and stored under masks that keep to the line: the steps'
+// places do not wait on what the steps before them found, so one line's steps, and the next
+// line's, overlap in the processor. In a Windows-1252 line each byte >= 0x80 comes from the table
+// and the runs between them go over as they stand; the first such byte that may start UTF-8 has
+// the rest of its line checked.
+__attribute__((target(TEXT_SEARCH_AVX512))) char* decode_line(const unsigned char* p, std::size_t n,
+                                                              char* out) {
+    bool code_page = false;
+    for (std::size_t j = 0; j < n; j += 64) {
+        const std::size_t left = n - j;
+        const __mmask64 in_line = first_places(left);
+        const __m512i v = left >= 64 ? load_64(p + j) : _mm512_maskz_loadu_epi8(in_line, p + j);
+        std::uint64_t high = _mm512_movepi8_mask(v);
+        const std::size_t step = std::min<std::size_t>(left, 64);
+        if (high == 0) {
+            _mm512_mask_storeu_epi8(out, in_line, v);
+            out += step;
+            continue;
+        }
+        std::size_t from = 0;
+        if (!code_page) {
+            const auto first = static_cast<std::size_t>(__builtin_ctzll(high));
+            const std::string_view rest(reinterpret_cast<const char*>(p + j + first), left - first);
+            if (may_start_utf8(rest) &&
+                sse2_scans::valid_utf8_from(p + j + first, rest.size(), 0)) {
+                std::memcpy(out, p + j, left);
+                return out + left;
+            }
+            code_page = true;
+        }
+        for (; high != 0; high &= high - 1) {
+            const auto at = static_cast<std::size_t>(__builtin_ctzll(high));
+            out = put_run(p + j + from, at - from, out);
+            out = windows_1252::write_high(p[j + at], out);
+            from = at + 1;
+        }
+        out = put_run(p + j + from, step - from, out);
+    }
+    return out;
+}
+
+// The lines are found from masks of each step's line ends, at a fixed stride, and each is decoded
+// as it ends; the lines of the bytes the steps leave are found by a scan.
+__attribute__((target(TEXT_SEARCH_AVX512))) lines_behind_crlf
+copy_decoded(std::string_view bytes, char* out, std::size_t mark) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    lines_behind_crlf done;
+    char* at = out;
+    std::size_t start = 0; // where the line that has not ended yet began
+    auto line = [&](std::size_t end) {
+        if (end > start) {
+            std::memcpy(at, "\r\n", 2);
+            at += 2;
+            done.last = static_cast<std::size_t>(at - out);
+            done.marked = start == mark ? done.last : done.marked;
+            at = decode_line(p + start, end - start, at);
+        }
+        start = end + 1;
+    };
+    const __m512i cr = spread_64('\r');
+    const __m512i lf = spread_64('\n');
+    std::size_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        const __m512i v = load_64(p + i);
+        for (std::uint64_t ends = _mm512_cmpeq_epi8_mask(v, cr) | _mm512_cmpeq_epi8_mask(v, lf);
+             ends != 0; ends &= ends - 1) {
+            line(i + static_cast<std::size_t>(__builtin_ctzll(ends)));
+        }
+    }
+    while (start < n) {
+        line(sse2_scans::find_line_end(p, n, std::max(start, i)));
+    }
+    done.size = static_cast<std::size_t>(at - out);
+    return done;
+}
+
+__attribute__((target(TEXT_SEARCH_AVX512))) std::size_t
+copy_decoded_picked(std::span<const std::string_view> lines, char* out, std::size_t* starts) {
+    char* at = out;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        std::memcpy(at, "\r\n", 2);
+        at += 2;
+        starts[k] = static_cast<std::size_t>(at - out);
+        at = decode_line(reinterpret_cast<const unsigned char*>(lines[k].data()), lines[k].size(),
+                         at);
+    }
+    return static_cast<std::size_t>(at - out);
+}
+
 } // namespace
 
 constinit const table avx512 = {
@@ -283,6 +438,9 @@ constinit const table avx512 = {
     .find_foldable = find_foldable,
     .cover_from = cover_from,
     .match_lines_from = match_lines_from,
+    .valid_utf8 = valid_utf8,
+    .copy_decoded = copy_decoded,
+    .copy_decoded_picked = copy_decoded_picked,
 };
 
 } // namespace platform::text_kernels

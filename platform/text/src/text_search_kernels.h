@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 namespace platform::text_kernels {
@@ -170,6 +171,25 @@ constexpr bool ends_field(const unsigned char* p, std::size_t at, std::size_t n)
     return at == n || p[at] == '\t' || p[at] == '\r' || p[at] == '\n';
 }
 
+// Whether b is the lead byte of one of `letters`: where a walk stops, or tells it has seen one.
+inline bool stops_walk(const search_letters& letters, unsigned char b) {
+    return b >= 0xC0 && letters.marks[b & 0x3F] != 0;
+}
+
+// The bytes of ascii_foldable_leads that lead letters of a set, picked once per walk: a walk
+// without 64-byte lookups compares each step with these alone.
+struct leads_of {
+    std::array<unsigned char, ascii_foldable_leads.size()> bytes{};
+    std::size_t count = 0;
+    explicit leads_of(const search_letters& letters) {
+        for (const unsigned char lead : ascii_foldable_leads) {
+            if (stops_walk(letters, lead)) {
+                bytes[count++] = lead;
+            }
+        }
+    }
+};
+
 // cover()'s walk over the lines of a block, carried from one step to the next: a step is one byte
 // place, or sixty-four of them as bit masks of line ends and matches.
 struct cover_walk {
@@ -183,6 +203,8 @@ struct cover_walk {
     bool ascii = true;                            // no byte >= 0x80 so far
     std::uint64_t cr_before = 0;                  // the top bits of the last step's CRs and LFs
     std::uint64_t lf_before = 0;
+    search_letters letters{}; // the search's letters; their marks must be set for bytes >= 0xC0
+    bool leads = false;       // a lead byte of one of them seen so far
 
     // False once a line without a match has ended.
     bool byte(std::size_t i, bool is_end, bool hit) {
@@ -190,6 +212,7 @@ struct cover_walk {
         const bool after_cr = i > 0 && p[i - 1] == '\r';
         if (p[i] >= 0x80) {
             ascii = false;
+            leads = leads || stops_walk(letters, p[i]);
         }
         if (lf != after_cr || (p[i] == '\r' && i > 0 && p[i - 1] == '\n')) {
             plain = false; // not a single CR LF
@@ -249,12 +272,85 @@ struct cover_walk {
     bool ended() const { return !in_line || line_hit; }
 };
 
-using line_span = ascii_search::line_span;
-
-// Whether b is the lead byte of a letter the walk stops at.
-inline bool stops_walk(const search_letters& letters, unsigned char b) {
-    return b >= 0xC0 && letters.marks[b & 0x3F] != 0;
+// The length of the UTF-8 sequence at p[0], whose lead is >= 0x80, or 0 if it is not one: its
+// length from the lead byte, the continuation bytes after it, and the value they make against the
+// least that needs that length, the surrogates and U+10FFFF. `left` bytes are readable there.
+inline std::size_t utf8_sequence_at(const unsigned char* p, std::size_t left) {
+    const unsigned char lead = p[0];
+    std::size_t extra = 0;
+    char32_t cp = 0;
+    char32_t least = 0;
+    if (lead >= 0xC0 && lead < 0xE0) {
+        extra = 1, cp = lead & 0x1Fu, least = 0x80;
+    } else if (lead >= 0xE0 && lead < 0xF0) {
+        extra = 2, cp = lead & 0x0Fu, least = 0x800;
+    } else if (lead >= 0xF0 && lead < 0xF8) {
+        extra = 3, cp = lead & 0x07u, least = 0x10000;
+    } else {
+        return 0;
+    }
+    if (left <= extra) {
+        return 0;
+    }
+    for (std::size_t k = 1; k <= extra; ++k) {
+        if ((p[k] & 0xC0) != 0x80) {
+            return 0;
+        }
+        cp = (cp << 6) | (p[k] & 0x3Fu);
+    }
+    const bool fits = cp >= least && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
+    return fits ? extra + 1 : 0;
 }
+
+// The byte classes of a 64-byte step that the UTF-8 check reads, a bit a place. The four leads
+// whose second byte has a range narrower than any continuation byte's are needed only where a step
+// has a byte from 0xE0 up, or follows one: `second` says whether they were filled in.
+struct utf8_classes {
+    std::uint64_t cont = 0;                                                        // 0x80..0xBF
+    std::uint64_t from_c0 = 0, from_c2 = 0, from_e0 = 0, from_f0 = 0, from_f5 = 0; // >= each
+    bool second = false;
+    std::uint64_t e0 = 0, ed = 0, f0 = 0, f4 = 0; // the bytes themselves
+    std::uint64_t below_90 = 0, below_a0 = 0;     // bytes < 0x90, < 0xA0
+};
+
+// The UTF-8 check over 64-byte steps of class masks. Each lead byte marks the one, two or three
+// places after it that must be continuation bytes, and a step is right when its continuation bytes
+// are exactly the places marked: a lead where a continuation should be, or a continuation that no
+// lead asked for, breaks it. A lead that never begins a shortest form (0xC0, 0xC1, 0xF5 up) breaks
+// it alone; overlong three- and four-byte forms, surrogates and code points past U+10FFFF show in
+// the byte after E0, ED, F0 and F4. Marks that reach past a step go on into the next one.
+struct utf8_walk {
+    std::uint64_t marked = 0; // the places of this step that the last step's leads marked
+    std::uint64_t after_e0 = 0, after_ed = 0, after_f0 = 0, after_f4 = 0; // bit 0 or none
+    bool broken = false;
+
+    // Whether the next step must fill in utf8_classes::second.
+    bool needs_second() const { return (after_e0 | after_ed | after_f0 | after_f4) != 0; }
+
+    void step(const utf8_classes& c) {
+        const std::uint64_t leads = c.from_c2 & ~c.from_f5;
+        const std::uint64_t long_leads = c.from_e0 & ~c.from_f5;
+        const std::uint64_t four_leads = c.from_f0 & ~c.from_f5;
+        const std::uint64_t wanted = marked | (leads << 1) | (long_leads << 2) | (four_leads << 3);
+        std::uint64_t wrong = (wanted ^ c.cont) | (c.from_c0 & ~c.from_c2) | c.from_f5;
+        if (c.second) {
+            wrong |=
+                (((c.e0 << 1) | after_e0) & c.below_a0) | (((c.ed << 1) | after_ed) & ~c.below_a0) |
+                (((c.f0 << 1) | after_f0) & c.below_90) | (((c.f4 << 1) | after_f4) & ~c.below_90);
+        }
+        broken = broken || wrong != 0;
+        marked = (leads >> 63) | (long_leads >> 62) | (four_leads >> 61);
+        after_e0 = c.e0 >> 63;
+        after_ed = c.ed >> 63;
+        after_f0 = c.f0 >> 63;
+        after_f4 = c.f4 >> 63;
+    }
+
+    // After the last step: nothing broken, and no continuation still owed.
+    bool ended_well() const { return !broken && marked == 0; }
+};
+
+using line_span = ascii_search::line_span;
 
 // match_lines()'s walk over the lines of a block, carried from one step to the next as cover_walk
 // is: which line has begun and whether it holds a match so far. Each line end closes a line.
@@ -361,6 +457,14 @@ struct table {
     // walk.close() is left to the caller.
     bool (*match_lines_from)(const unsigned char* p, std::size_t n, std::string_view key,
                              span_walk& walk, std::size_t from) = nullptr;
+    // is_valid_utf8() (text.h) on the whole of p[0..n).
+    bool (*valid_utf8)(const unsigned char* p, std::size_t n) = nullptr;
+    // copy_decoded_lines_behind_crlf() and copy_decoded_lines(); they write up to three bytes past
+    // the end of what they wrote, inside the room asked for.
+    lines_behind_crlf (*copy_decoded)(std::string_view bytes, char* out,
+                                      std::size_t mark) = nullptr;
+    std::size_t (*copy_decoded_picked)(std::span<const std::string_view> lines, char* out,
+                                       std::size_t* starts) = nullptr;
 };
 
 // find_or_foldable from the two searches it joins, in two passes.

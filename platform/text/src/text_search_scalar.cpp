@@ -5,6 +5,7 @@
 // byte outside the view, nor before `from` but for plain_lines_from, which looks two bytes back.
 
 #include "text_search_scalar.h"
+#include "windows_1252.h"
 
 namespace platform::text_kernels {
 namespace {
@@ -106,6 +107,71 @@ bool match_lines_from(const unsigned char* p, std::size_t n, std::string_view ke
     return true;
 }
 
+// A code point at a time.
+bool valid_utf8(const unsigned char* p, std::size_t n) {
+    for (std::size_t i = 0; i < n;) {
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t length = utf8_sequence_at(p + i, n - i);
+        if (length == 0) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+// One line, free of line ends, as decode_line() reads it: as it stands if it is UTF-8, else a
+// byte at a time from the code page.
+char* decode_line(const unsigned char* p, std::size_t n, char* out) {
+    if (valid_utf8(p, n)) {
+        std::memcpy(out, p, n);
+        return out + n;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (p[i] < 0x80) {
+            *out++ = static_cast<char>(p[i]);
+        } else {
+            out = windows_1252::write_high(p[i], out);
+        }
+    }
+    return out;
+}
+
+lines_behind_crlf copy_decoded(std::string_view bytes, char* out, std::size_t mark) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    lines_behind_crlf done;
+    char* at = out;
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        const std::size_t end = find_line_end(p, bytes.size(), pos);
+        if (end > pos) {
+            std::memcpy(at, "\r\n", 2);
+            at += 2;
+            done.last = static_cast<std::size_t>(at - out);
+            done.marked = pos == mark ? done.last : done.marked;
+            at = decode_line(p + pos, end - pos, at);
+        }
+        pos = end + 1;
+    }
+    done.size = static_cast<std::size_t>(at - out);
+    return done;
+}
+
+std::size_t copy_decoded_picked(std::span<const std::string_view> lines, char* out,
+                                std::size_t* starts) {
+    char* at = out;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        std::memcpy(at, "\r\n", 2);
+        at += 2;
+        starts[k] = static_cast<std::size_t>(at - out);
+        at = decode_line(reinterpret_cast<const unsigned char*>(lines[k].data()), lines[k].size(),
+                         at);
+    }
+    return static_cast<std::size_t>(at - out);
+}
+
 lines_behind_crlf copy_lines(std::string_view bytes, char* out, std::size_t mark) {
     lines_behind_crlf done;
     copy_line_by_line(bytes, 0, out, mark, done,
@@ -129,6 +195,9 @@ const table scalar = {
     .cover_from = cover_from,
     .copy_lines = copy_lines,
     .match_lines_from = match_lines_from,
+    .valid_utf8 = valid_utf8,
+    .copy_decoded = copy_decoded,
+    .copy_decoded_picked = copy_decoded_picked,
 };
 
 } // namespace platform::text_kernels

@@ -8,6 +8,7 @@
 // from p[from - 1].
 
 #include "text_search_sse2.h"
+#include "windows_1252.h"
 
 #if defined(PLATFORM_TEXT_KERNELS_X86)
 
@@ -134,11 +135,17 @@ bool cover_from(cover_walk& walk, std::string_view key, std::size_t from) {
     if (m <= ascii_search::longest_covered_key) {
         const __m128i cr = _mm_set1_epi8('\r');
         const __m128i lf = _mm_set1_epi8('\n');
+        const leads_of marked(walk.letters);
+        bool leads = walk.leads;
         for (; i + 64 + m <= walk.n; i += 64) {
             const __m128i a = load_16(p + i), b = load_16(p + i + 16), c = load_16(p + i + 32),
                           d = load_16(p + i + 48);
             if (any_high(a, b, c, d)) {
                 walk.ascii = false;
+                for (std::size_t k = 0; k < marked.count && !leads; ++k) {
+                    leads =
+                        mask64(a, b, c, d, _mm_set1_epi8(static_cast<char>(marked.bytes[k]))) != 0;
+                }
             }
             const std::uint64_t crs = mask64(a, b, c, d, cr);
             const std::uint64_t lfs = mask64(a, b, c, d, lf);
@@ -154,6 +161,7 @@ bool cover_from(cover_walk& walk, std::string_view key, std::size_t from) {
                 return false;
             }
         }
+        walk.leads = leads;
     }
     return scalar.cover_from(walk, key, i);
 }
@@ -197,6 +205,77 @@ lines_behind_crlf copy_lines(std::string_view bytes, char* out, std::size_t mark
     return done;
 }
 
+// The rest of a line from its first byte >= 0x80, `rest` bytes, as decode_line() reads it: as it
+// stands if it is UTF-8, else from the code page; a first byte that cannot start UTF-8 tells the
+// line is not, without a check of the rest.
+inline char* decode_rest(const unsigned char* p, std::size_t rest, char* out) {
+    const std::string_view bytes(reinterpret_cast<const char*>(p), rest);
+    if (may_start_utf8(bytes) && valid_utf8_from(p, rest, 0)) {
+        std::memcpy(out, p, rest);
+        return out + rest;
+    }
+    return windows_1252::write(bytes, out);
+}
+
+// Only from the first byte >= 0x80 on can a line be other than ASCII; one scan finds that byte or
+// the line's end, whichever comes first, and the ASCII start goes over as it stands.
+lines_behind_crlf copy_decoded(std::string_view bytes, char* out, std::size_t mark) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    lines_behind_crlf done;
+    char* at = out;
+    for (std::size_t pos = 0; pos < n;) {
+        const std::size_t high = find_line_end_or_non_ascii(p, n, pos);
+        const std::size_t end = high < n && p[high] >= 0x80 ? find_line_end(p, n, high) : high;
+        if (end > pos) {
+            std::memcpy(at, "\r\n", 2);
+            at += 2;
+            done.last = static_cast<std::size_t>(at - out);
+            done.marked = pos == mark ? done.last : done.marked;
+            std::memcpy(at, p + pos, high - pos);
+            at += high - pos;
+            at = high < end ? decode_rest(p + high, end - high, at) : at;
+        }
+        pos = end + 1;
+    }
+    done.size = static_cast<std::size_t>(at - out);
+    return done;
+}
+
+// Copies the ASCII start of the n bytes from p to `out`, eight bytes at a time where it can, and
+// returns where it ends. `out` needs room for n bytes.
+inline std::size_t copy_ascii_start(const unsigned char* p, std::size_t n, char* out) {
+    constexpr std::uint64_t high_bits = 0x8080808080808080u;
+    std::size_t i = 0;
+    for (std::uint64_t eight = 0; n - i >= 8; i += 8) {
+        std::memcpy(&eight, p + i, 8);
+        if ((eight & high_bits) != 0) {
+            break;
+        }
+        std::memcpy(out + i, &eight, 8);
+    }
+    for (; i < n && p[i] < 0x80; ++i) {
+        out[i] = static_cast<char>(p[i]);
+    }
+    return i;
+}
+
+std::size_t copy_decoded_picked(std::span<const std::string_view> lines, char* out,
+                                std::size_t* starts) {
+    char* at = out;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const auto* p = reinterpret_cast<const unsigned char*>(lines[k].data());
+        const std::size_t n = lines[k].size();
+        std::memcpy(at, "\r\n", 2);
+        at += 2;
+        starts[k] = static_cast<std::size_t>(at - out);
+        const std::size_t high = copy_ascii_start(p, n, at);
+        at += high;
+        at = high < n ? decode_rest(p + high, n - high, at) : at;
+    }
+    return static_cast<std::size_t>(at - out);
+}
+
 } // namespace
 
 const table sse2 = {
@@ -213,6 +292,8 @@ const table sse2 = {
     .cover_from = cover_from,
     .copy_lines = copy_lines,
     .match_lines_from = match_lines_from,
+    .copy_decoded = copy_decoded,
+    .copy_decoded_picked = copy_decoded_picked,
 };
 
 } // namespace platform::text_kernels

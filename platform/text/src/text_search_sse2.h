@@ -76,5 +76,29 @@ inline std::size_t find_line_end_or_non_ascii(const unsigned char* p, std::size_
     return reference::find_line_end_or_non_ascii(p, n, i);
 }
 
+// The UTF-8 check from place `from`, which begins a code point, to the end: the ASCII runs passed
+// over sixteen bytes at a time, the code points beyond them checked one by one. For the short
+// texts of a line, and the last bytes of the wide checks' steps, this costs less than a step.
+inline bool valid_utf8_from(const unsigned char* p, std::size_t n, std::size_t from) {
+    for (std::size_t i = find_non_ascii(p, n, from); i != npos; i = find_non_ascii(p, n, i)) {
+        const std::size_t length = utf8_sequence_at(p + i, n - i);
+        if (length == 0) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+// Where the code point that p[0..i) ends in begins, when the wide check's steps end within one:
+// its lead is the last byte before i that is not a continuation byte, at most three back.
+inline std::size_t start_of_owing(const unsigned char* p, std::size_t i) {
+    std::size_t at = i - 1;
+    while (at + 3 > i && (p[at] & 0xC0) == 0x80) {
+        --at;
+    }
+    return at;
+}
+
 } // namespace platform::text_kernels::sse2_scans
 #endif

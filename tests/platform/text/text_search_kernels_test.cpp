@@ -115,7 +115,7 @@ TEST(TextKernels, TheProcessorRunsTheWidestTableItHas) {
         EXPECT_TRUE(t.find && t.find_or_foldable && t.find_foldable && t.find_non_ascii &&
                     t.find_line_end && t.find_line_end_or_non_ascii && t.find_line_start &&
                     t.plain_lines_from && t.count_byte && t.cover_from && t.copy_lines &&
-                    t.match_lines_from)
+                    t.match_lines_from && t.valid_utf8 && t.copy_decoded && t.copy_decoded_picked)
             << t.name;
     }
 }
@@ -231,23 +231,26 @@ TEST(TextKernels, LineChecksAndCopiesAgreeWithTheScalarOnes) {
                 ASSERT_EQ(t->plain_lines_from(p, n, 0), ref.plain_lines_from(p, n, 0)) << where;
             }
 
+            // the leads of no letter, of "ß" and "ä"'s 0xC3, or of every letter: the cover tells
+            // whether it saw one, the walk over the lines stops at one
+            const letters_of stops(round % 3 == 0   ? 0
+                                   : round % 3 == 1 ? tk::bit(1)
+                                                    : tk::every_letter);
             tk::cover_walk got{p, n, key.size()};
             tk::cover_walk want{p, n, key.size()};
             got.plain = want.plain = n > 0 && p[0] != '\r' && p[0] != '\n' && p[n - 1] != '\r';
+            got.letters = want.letters = stops.view();
             const bool every = ref.cover_from(want, key, 0);
             ASSERT_EQ(t->cover_from(got, key, 0), every) << where;
             if (every) {
                 ASSERT_EQ(got.plain, want.plain) << where;
                 ASSERT_EQ(got.ascii, want.ascii) << where;
                 ASSERT_EQ(got.leading, want.leading) << where;
+                ASSERT_EQ(got.leads, want.leads) << where;
             }
 
             std::vector<tk::line_span> got_spans(n / 2 + 1);
             std::vector<tk::line_span> want_spans(n / 2 + 1);
-            // stopped by the leads of no letter, of "ß" and "ä"'s 0xC3, or of every letter
-            const letters_of stops(round % 3 == 0   ? 0
-                                   : round % 3 == 1 ? tk::bit(1)
-                                                    : tk::every_letter);
             tk::span_walk got_walk{got_spans.data(), stops.view()};
             tk::span_walk want_walk{want_spans.data(), stops.view()};
             const bool walked = ref.match_lines_from(p, n, key, want_walk, 0);
@@ -282,6 +285,154 @@ TEST(TextKernels, LineChecksAndCopiesAgreeWithTheScalarOnes) {
             ASSERT_EQ(std::string_view(got_out.get(), got_copy.size),
                       std::string_view(want_out.get(), want_copy.size))
                 << where;
+        }
+    }
+}
+
+// Each form of a code point at its limits, and each way to break one, said valid or not by the
+// scalar check; then set at every place of a run of ASCII around the 64-byte steps, also cut short
+// by the view's end, and in random mixes, where every table must agree with the scalar one.
+struct utf8_case {
+    const char* bytes;
+    bool valid;
+};
+const utf8_case utf8_cases[] = {
+    {"\xc2\x80", true},
+    {"\xdf\xbf", true},
+    {"\xc3\xa4", true},
+    {"\xe0\xa0\x80", true},
+    {"\xed\x9f\xbf", true},
+    {"\xee\x80\x80", true},
+    {"\xef\xbf\xbd", true},
+    {"\xf0\x90\x80\x80", true},
+    {"\xf4\x8f\xbf\xbf", true},
+    {"\xe2\x84\xaa", true},
+    {"\xc0\x80", false},
+    {"\xc1\xbf", false},
+    {"\xe0\x9f\xbf", false},
+    {"\xed\xa0\x80", false},
+    {"\xed\xbf\xbf", false},
+    {"\xf0\x8f\xbf\xbf", false},
+    {"\xf4\x90\x80\x80", false},
+    {"\xf5\x80\x80\x80", false},
+    {"\xff", false},
+    {"\x80", false},
+    {"\xbf", false},
+    {"\xc3", false},
+    {"\xe2\x84", false},
+    {"\xf0\x90\x80", false},
+    {"\xc3\xa4\xa4", false},
+    {"\xe4", false},
+    {"\xe4use", false},
+    {"\xc3\xc3\xa4", false},
+    {"\xe2\xc3\xa4", false},
+    {"\xf0\x90\xc3\xa4", false},
+};
+
+bool valid_by(const tk::table& t, const std::string& bytes, std::size_t offset) {
+    const placed text(bytes, offset);
+    return t.valid_utf8(text.data(), text.size());
+}
+
+TEST(TextKernels, Utf8CheckAgreesWithTheScalarOne) {
+    for (const utf8_case& c : utf8_cases) {
+        EXPECT_EQ(valid_by(tk::scalar, c.bytes, 0), c.valid) << c.bytes;
+    }
+    for (const tk::table* t : wide_tables()) {
+        for (const utf8_case& c : utf8_cases) {
+            const std::string piece = c.bytes;
+            for (std::size_t at = 0; at < 140; ++at) {
+                const std::string padded = std::string(at, 'a') + piece;
+                for (const std::string& bytes : {padded + std::string(140 - at, 'b'), padded}) {
+                    ASSERT_EQ(valid_by(*t, bytes, at % 64), valid_by(tk::scalar, bytes, 0))
+                        << t->name << " " << piece << " at " << at << " of " << bytes.size();
+                }
+            }
+        }
+        std::mt19937 gen(8);
+        for (int round = 0; round < 3000; ++round) {
+            std::string bytes;
+            // mostly valid letters, so that a fault anywhere decides the answer
+            for (std::size_t k = gen() % 60; k > 0; --k) {
+                const utf8_case& c = utf8_cases[gen() % std::size(utf8_cases)];
+                bytes += c.valid || gen() % 8 == 0 ? c.bytes : std::string(gen() % 20, 'x');
+            }
+            ASSERT_EQ(valid_by(*t, bytes, gen() % 64), valid_by(tk::scalar, bytes, 0))
+                << t->name << " round " << round;
+        }
+    }
+}
+
+// Lines in Windows-1252 and in UTF-8 side by side, short and past a step of sixty-four, with their
+// bytes >= 0x80 at the start, the middle and the end and across the steps: what each table's block
+// decoders write, into room of just the size asked for, against the scalar ones.
+std::string mixed_lines(std::mt19937& gen, int lines) {
+    const std::string pieces[] = {"a",    "BC547\t",  std::string(1 + gen() % 70, 'x'),
+                                  "\xe4", "\xc3\xa4", "\xe2\x84\xaa",
+                                  "\x80", "\xff",     "\xdf",
+                                  "\xc3", "\xe2\x84", "\xf0\x9f\x94\x8c"};
+    const std::string ends[] = {"\r\n", "\n", "\r", "\r\n\r\n"};
+    std::string text;
+    for (int line = 0; line < lines; ++line) {
+        for (int k = static_cast<int>(gen() % 6); k > 0; --k) {
+            text += pieces[gen() % std::size(pieces)];
+        }
+        text += ends[gen() % 8 == 0 ? gen() % std::size(ends) : 0];
+    }
+    if (gen() % 3 == 0 && !text.empty()) {
+        text.pop_back();
+    }
+    return text;
+}
+
+TEST(TextKernels, BlockDecodersAgreeWithTheScalarOnes) {
+    const tk::table& ref = tk::scalar;
+    std::mt19937 gen(1252);
+    for (const tk::table* t : wide_tables()) {
+        for (int round = 0; round < 1500; ++round) {
+            const std::string bytes = mixed_lines(gen, static_cast<int>(gen() % 20));
+            const std::string where = std::string(t->name) + " round " + std::to_string(round);
+            const placed text(bytes, gen() % 64);
+            const std::string_view view(reinterpret_cast<const char*>(text.data()), text.size());
+            const std::size_t room = 5 * view.size() + 2;
+            const auto got_out = std::make_unique<char[]>(room);
+            const auto want_out = std::make_unique<char[]>(room);
+            const std::size_t mark = bytes.find('\n') + 1; // the second line, or 0
+            const auto got = t->copy_decoded(view, got_out.get(), mark);
+            const auto want = ref.copy_decoded(view, want_out.get(), mark);
+            ASSERT_EQ(std::string_view(got_out.get(), got.size),
+                      std::string_view(want_out.get(), want.size))
+                << where;
+            ASSERT_EQ(got.last, want.last) << where;
+            ASSERT_EQ(got.marked, want.marked) << where;
+
+            // The lines that are not empty, each in a block of its own, picked in file order.
+            std::vector<placed> lines;
+            std::vector<std::string_view> picked;
+            std::size_t most = 0;
+            for (std::size_t pos = 0; pos < bytes.size();) {
+                const std::size_t end = std::min(bytes.find_first_of("\r\n", pos), bytes.size());
+                if (end > pos) {
+                    lines.emplace_back(bytes.substr(pos, end - pos), gen() % 64);
+                    most += 3 * (end - pos) + 2;
+                }
+                pos = end + 1;
+            }
+            for (const placed& line : lines) {
+                picked.emplace_back(reinterpret_cast<const char*>(line.data()), line.size());
+            }
+            const auto got_picked = std::make_unique<char[]>(most + 1);
+            const auto want_picked = std::make_unique<char[]>(most + 1);
+            std::vector<std::size_t> got_starts(picked.size());
+            std::vector<std::size_t> want_starts(picked.size());
+            const std::size_t got_size =
+                t->copy_decoded_picked(picked, got_picked.get(), got_starts.data());
+            const std::size_t want_size =
+                ref.copy_decoded_picked(picked, want_picked.get(), want_starts.data());
+            ASSERT_EQ(std::string_view(got_picked.get(), got_size),
+                      std::string_view(want_picked.get(), want_size))
+                << where;
+            ASSERT_EQ(got_starts, want_starts) << where;
         }
     }
 }

@@ -301,6 +301,37 @@ TEST(CopyLinesBehindCrlf, DecodesLinesThatAreNotUtf8AsDecodeLineDoes) {
     }
 }
 
+// Lines picked from anywhere come out behind CR LFs, each as decode_line() reads it, in one call:
+// a line of one byte of every value from 0x80 up, lines of UTF-8 and not, short and longer than a
+// 64-byte step, with a byte that leads UTF-8 where the rest of the line is not.
+TEST(CopyDecodedLines, DecodesEachAsDecodeLineDoes) {
+    std::vector<std::string> lines = {"a",
+                                      "BC547\tNPN",
+                                      "Geh\xe4use",
+                                      "Geh\xc3\xa4use",
+                                      std::string(70, 'x') + "\xe4" + std::string(70, 'y'),
+                                      std::string(70, 'x') + "\xc3\xa4\xe4",
+                                      "\xc3\xa4\xc3"};
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        lines.push_back(std::string(1, static_cast<char>(b)));
+    }
+    const std::vector<std::string_view> picked(lines.begin(), lines.end());
+    std::string want;
+    std::vector<std::size_t> want_starts;
+    std::size_t most = 0;
+    for (const std::string& line : lines) {
+        want += "\r\n";
+        want_starts.push_back(want.size());
+        want += platform::decode_line(line);
+        most += 3 * line.size() + 2;
+    }
+    const auto room = std::make_unique<char[]>(most);
+    std::vector<std::size_t> starts(lines.size());
+    const std::size_t size = platform::copy_decoded_lines(picked, room.get(), starts.data());
+    EXPECT_EQ(std::string(room.get(), size), want);
+    EXPECT_EQ(starts, want_starts);
+}
+
 TEST(CopyLinesBehindCrlf, JoinsLinesBySingleCrLfs) {
     const struct {
         std::string bytes;
@@ -403,6 +434,10 @@ TEST(AsciiSearch, CoverAgreesWithALineByLineSearch) {
                 ASSERT_EQ(got.plain, platform::plain_ascii_lines(as_ascii))
                     << key << " round " << round;
                 ASSERT_EQ(got.last_leading, leading) << key << " round " << round;
+                // 0xC5 leads "ŉ", whose caseless form holds an "n", and no letter of the others
+                const bool has_n = key.find('n') != std::string::npos;
+                ASSERT_EQ(got.may_fold, has_n && text.find('\xc5') != std::string::npos)
+                    << key << " round " << round;
             }
         }
     }

@@ -46,12 +46,15 @@ class ascii_search {
     // or the line's end. Looks at each byte once and stops at the first line without a match, so
     // a block whose every line matches can be taken whole at the cost of one pass, and any other
     // costs little. A match found so is a match by the caseless rule too, whatever else the line
-    // holds; bytes >= 0x80 only hide matches the byte compare cannot see.
+    // holds; bytes >= 0x80 only hide matches the byte compare cannot see. Whether a lead byte of
+    // a letter of find_foldable()'s is among them is told too: without one, find_foldable() finds
+    // none, and need not be asked.
     struct line_cover {
         bool every_line = false;
         bool plain = false; // joined by single CR LFs; plain_ascii_lines() if `ascii` too
         bool ascii = false;
         std::size_t last_leading = npos;
+        bool may_fold = false; // a lead byte of such a letter
     };
     line_cover cover(std::string_view bytes) const;
 
