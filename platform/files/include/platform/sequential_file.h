@@ -40,8 +40,8 @@ class block_reader {
 
     // From the next block on, reads some blocks ahead on a thread of its own while the caller
     // works on the blocks before: worth it for a caller that takes longer over a block than its
-    // reading does, and only while a few blocks are left. The blocks still end at line ends, and a
-    // failure still shows after the blocks read before it.
+    // reading does. Nothing changes when fewer than a few blocks are left. The blocks still end at
+    // line ends, and a failure still shows after the blocks read before it.
     void read_ahead_from_now();
 
     // The file's size when it was opened: what will be read.
