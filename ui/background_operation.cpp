@@ -141,6 +141,9 @@ void background_operation::start(work what, std::function<void(outcome&&)> done,
         run->ended = true;
         run->ended_changed.notify_all();
     });
+    if (settle <= std::chrono::milliseconds::zero()) {
+        return; // told only through the window's events, however soon it ends
+    }
     const std::shared_ptr<run_state> run = run_;
     const auto until = std::chrono::steady_clock::now() + settle;
     std::unique_lock<std::mutex> hold(run->mutex);

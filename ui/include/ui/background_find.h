@@ -5,11 +5,9 @@
 // the outcome, the matches' grown index and the record it chose for the boxes, and hands them to
 // `done` on the window's thread in one result. When the matches grow by much, or past what their
 // text has room for, it also writes the whole new text, earlier matches first, so that the window
-// only swaps it in. Showing the outcome, and refusing input meanwhile, is left to the window. A
-// window that closes does not wait long for a thread stuck on the file (a lock another program
-// holds, a slow disk): the thread is left to end on its own with what it owns, and nothing it
-// finds is shown. A wait for another program's lock is watched as background_operation watches
-// one, so that stop() ends it too.
+// only swaps it in. Showing the outcome, and refusing input meanwhile, is left to the window. The
+// thread is a background_operation's: its lock watch, its stop, its progress and its patience with
+// a thread stuck on the file when the window closes are those of an Add.
 
 #include "platform/line_index.h"
 #include "transistor_data/transistor_data.h"
@@ -23,7 +21,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -41,11 +38,9 @@ class background_find {
         std::vector<std::pair<transistor_data::problem, std::string>> messages;
     };
 
-    // `done` runs on `context`'s thread, and not at all once `context` is gone.
+    // `done` runs on `context`'s thread, and not at all once `context` is gone. Going, this
+    // stops a Find that still runs and waits a little for its thread.
     background_find(QObject* context, std::function<void(result&&)> done);
-    ~background_find(); // stops a Find that still runs, and waits a little for its thread
-    background_find(const background_find&) = delete;
-    background_find& operator=(const background_find&) = delete;
 
     // The matches shown before the Find and their view's index, which the thread shares and
     // never changes: it builds `whole` and the grown index from them. It lets them go before
@@ -55,22 +50,19 @@ class background_find {
         std::shared_ptr<const platform::forms::line_index> lines;
     };
     void start(std::string type_number, std::filesystem::path file, earlier_matches earlier);
-    bool running() const { return worker_.joinable(); }
+    bool running() const { return operation_.running(); }
     // The Find ends at its next block; `done` still comes, with a stopped outcome.
-    void stop();
+    void stop() { operation_.stop(); }
 
-    bool waiting_for_lock() const; // another program holds the table's lock
-    std::uint64_t bytes_read() const;
-    std::uint64_t file_size() const;
+    bool waiting_for_lock() const { return operation_.waiting_for_lock(); }
+    std::uint64_t bytes_read() const { return operation_.bytes_read(); }
+    std::uint64_t file_size() const { return operation_.file_size(); }
 
   private:
-    struct run_state;
     static void grow(earlier_matches earlier, result& found);
 
-    QObject* context_;
     std::function<void(result&&)> done_;
-    std::thread worker_;
-    std::shared_ptr<run_state> run_; // shared with the thread, which may outlive this
+    background_operation operation_; // last: its thread is stopped before `done_` goes
 };
 
 } // namespace ui

@@ -76,7 +76,8 @@ class background_operation {
 
     // `done` runs on `context`'s thread once `what` has returned, and not at all once `context`
     // is gone; whatever the two share must be held by both (a shared_ptr). An operation that ends
-    // within `settle`, and does not wait for a lock meanwhile, is done before start() returns.
+    // within `settle`, and does not wait for a lock meanwhile, is done before start() returns;
+    // with no settling time, `done` always comes later.
     // Does nothing while an operation runs: one runs at a time.
     void start(work what, std::function<void(outcome&&)> done,
                std::chrono::milliseconds settle = settle_for_table());
