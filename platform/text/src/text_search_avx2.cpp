@@ -230,6 +230,21 @@ __attribute__((target("avx2"))) std::size_t count_byte(const unsigned char* p, s
            sse2.count_byte(p, n, i, c);
 }
 
+// Which of the 64 places from p begin the key, case folded, as bits; p has room for the key past
+// them.
+__attribute__((target("avx2"))) inline std::uint64_t key_hits_64(const unsigned char* p,
+                                                                 std::string_view key) {
+    std::uint64_t hits = ~std::uint64_t{0};
+    for (std::size_t k = 0; k < key.size() && hits != 0; ++k) {
+        const auto c = static_cast<unsigned char>(key[k]);
+        const __m256i fold = _mm256_set1_epi8(is_lower_letter(c) ? 0x20 : 0);
+        const __m256i want = _mm256_set1_epi8(static_cast<char>(c));
+        hits &= bits_64(_mm256_cmpeq_epi8(_mm256_or_si256(load_32(p + k), fold), want),
+                        _mm256_cmpeq_epi8(_mm256_or_si256(load_32(p + k + 32), fold), want));
+    }
+    return hits;
+}
+
 // Sixty-four places a step while a step and the key fit.
 __attribute__((target("avx2"))) bool cover_from(cover_walk& walk, std::string_view key,
                                                 std::size_t from) {
@@ -254,15 +269,7 @@ __attribute__((target("avx2"))) bool cover_from(cover_walk& walk, std::string_vi
                 bits_64(_mm256_cmpeq_epi8(low, cr), _mm256_cmpeq_epi8(high, cr));
             const std::uint64_t lfs =
                 bits_64(_mm256_cmpeq_epi8(low, lf), _mm256_cmpeq_epi8(high, lf));
-            std::uint64_t hits = ~std::uint64_t{0};
-            for (std::size_t k = 0; k < key.size() && hits != 0; ++k) {
-                const auto c = static_cast<unsigned char>(key[k]);
-                const __m256i fold = _mm256_set1_epi8(is_lower_letter(c) ? 0x20 : 0);
-                const __m256i want = _mm256_set1_epi8(static_cast<char>(c));
-                hits &= bits_64(
-                    _mm256_cmpeq_epi8(_mm256_or_si256(load_32(p + i + k), fold), want),
-                    _mm256_cmpeq_epi8(_mm256_or_si256(load_32(p + i + k + 32), fold), want));
-            }
+            const std::uint64_t hits = key_hits_64(p + i, key);
             if (!walk.step_of_64(i, crs, lfs, hits)) {
                 return false;
             }
@@ -292,15 +299,7 @@ __attribute__((target("avx2"))) bool match_lines_from(const unsigned char* p, st
                 }
             }
         }
-        std::uint64_t hits = ~std::uint64_t{0};
-        for (std::size_t k = 0; k < key.size() && hits != 0; ++k) {
-            const auto c = static_cast<unsigned char>(key[k]);
-            const __m256i fold = _mm256_set1_epi8(is_lower_letter(c) ? 0x20 : 0);
-            const __m256i want = _mm256_set1_epi8(static_cast<char>(c));
-            hits &=
-                bits_64(_mm256_cmpeq_epi8(_mm256_or_si256(load_32(p + i + k), fold), want),
-                        _mm256_cmpeq_epi8(_mm256_or_si256(load_32(p + i + k + 32), fold), want));
-        }
+        const std::uint64_t hits = key_hits_64(p + i, key);
         const std::uint64_t ends =
             bits_64(_mm256_or_si256(_mm256_cmpeq_epi8(low, cr), _mm256_cmpeq_epi8(low, lf)),
                     _mm256_or_si256(_mm256_cmpeq_epi8(high, cr), _mm256_cmpeq_epi8(high, lf)));

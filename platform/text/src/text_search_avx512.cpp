@@ -198,6 +198,32 @@ find_or_foldable(const unsigned char* p, std::size_t n, std::size_t from, std::s
     return avx2.find_or_foldable(p, n, i, key, of_key);
 }
 
+// A key the walks cover, its bytes and what to OR into the text before comparing with each spread
+// once; hits() tells which of the 64 places from p, whose first 64 bytes are v, begin the key.
+struct covered_key_64 {
+    __m512i want[ascii_search::longest_covered_key];
+    __m512i fold[ascii_search::longest_covered_key];
+    std::size_t size;
+
+    __attribute__((target(TEXT_SEARCH_AVX512))) explicit covered_key_64(std::string_view key)
+        : size(key.size()) {
+        for (std::size_t k = 0; k < size; ++k) {
+            want[k] = spread_64(static_cast<unsigned char>(key[k]));
+            fold[k] = case_of_64(static_cast<unsigned char>(key[k]));
+        }
+    }
+
+    __attribute__((target(TEXT_SEARCH_AVX512))) __mmask64 hits(const unsigned char* p,
+                                                               __m512i v) const {
+        __mmask64 found = _mm512_cmpeq_epi8_mask(_mm512_or_si512(v, fold[0]), want[0]);
+        for (std::size_t k = 1; k < size && found != 0; ++k) {
+            found = _mm512_mask_cmpeq_epi8_mask(found, _mm512_or_si512(load_64(p + k), fold[k]),
+                                                want[k]);
+        }
+        return found;
+    }
+};
+
 // The AVX2 walk with 64-byte compares, which give the masks at once. The walk is carried in a copy
 // of its own, which the compiler can hold in registers: stores into `walk` might be stores into
 // the bytes, as far as it can tell, and would go through memory at every step.
@@ -209,13 +235,7 @@ __attribute__((target(TEXT_SEARCH_AVX512))) bool cover_from(cover_walk& walk, st
         const unsigned char* p = w.p;
         const __m512i cr = spread_64('\r');
         const __m512i lf = spread_64('\n');
-        // The key's bytes and what to OR into the text before comparing with each, spread once.
-        __m512i want[ascii_search::longest_covered_key];
-        __m512i fold[ascii_search::longest_covered_key];
-        for (std::size_t k = 0; k < key.size(); ++k) {
-            want[k] = spread_64(static_cast<unsigned char>(key[k]));
-            fold[k] = case_of_64(static_cast<unsigned char>(key[k]));
-        }
+        const covered_key_64 spread(key);
         const __m512i marks = _mm512_loadu_si512(static_cast<const void*>(w.letters.marks));
         bool ascii = true;
         bool leads = false;
@@ -225,11 +245,7 @@ __attribute__((target(TEXT_SEARCH_AVX512))) bool cover_from(cover_walk& walk, st
                 ascii = false;
                 leads = leads || lead_places_64(v, marks) != 0;
             }
-            __mmask64 hits = _mm512_cmpeq_epi8_mask(_mm512_or_si512(v, fold[0]), want[0]);
-            for (std::size_t k = 1; k < key.size() && hits != 0; ++k) {
-                hits = _mm512_mask_cmpeq_epi8_mask(
-                    hits, _mm512_or_si512(load_64(p + i + k), fold[k]), want[k]);
-            }
+            const __mmask64 hits = spread.hits(p + i, v);
             if (!w.step_of_64(i, _mm512_cmpeq_epi8_mask(v, cr), _mm512_cmpeq_epi8_mask(v, lf),
                               hits)) {
                 return false;
@@ -252,12 +268,7 @@ match_lines_from(const unsigned char* p, std::size_t n, std::string_view key, sp
         span_walk w = walk;
         const __m512i cr = spread_64('\r');
         const __m512i lf = spread_64('\n');
-        __m512i want[ascii_search::longest_covered_key];
-        __m512i fold[ascii_search::longest_covered_key];
-        for (std::size_t k = 0; k < key.size(); ++k) {
-            want[k] = spread_64(static_cast<unsigned char>(key[k]));
-            fold[k] = case_of_64(static_cast<unsigned char>(key[k]));
-        }
+        const covered_key_64 spread(key);
         const __m512i marks = _mm512_loadu_si512(static_cast<const void*>(w.letters.marks));
         bool ascii = true;
         for (; i + 64 + key.size() <= n; i += 64) {
@@ -270,11 +281,7 @@ match_lines_from(const unsigned char* p, std::size_t n, std::string_view key, sp
                     return false;
                 }
             }
-            __mmask64 hits = _mm512_cmpeq_epi8_mask(_mm512_or_si512(v, fold[0]), want[0]);
-            for (std::size_t k = 1; k < key.size() && hits != 0; ++k) {
-                hits = _mm512_mask_cmpeq_epi8_mask(
-                    hits, _mm512_or_si512(load_64(p + i + k), fold[k]), want[k]);
-            }
+            const __mmask64 hits = spread.hits(p + i, v);
             w.step_of_64(i, _mm512_cmpeq_epi8_mask(v, cr) | _mm512_cmpeq_epi8_mask(v, lf), hits);
         }
         w.ascii = w.ascii && ascii;
@@ -419,15 +426,7 @@ copy_decoded(std::string_view bytes, char* out, std::size_t mark) {
 
 __attribute__((target(TEXT_SEARCH_AVX512))) std::size_t
 copy_decoded_picked(std::span<const std::string_view> lines, char* out, std::size_t* starts) {
-    char* at = out;
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-        std::memcpy(at, "\r\n", 2);
-        at += 2;
-        starts[k] = static_cast<std::size_t>(at - out);
-        at = decode_line(reinterpret_cast<const unsigned char*>(lines[k].data()), lines[k].size(),
-                         at);
-    }
-    return static_cast<std::size_t>(at - out);
+    return copy_picked_lines(lines, out, starts, decode_line);
 }
 
 } // namespace

@@ -421,6 +421,22 @@ void copy_line_by_line(std::string_view bytes, std::size_t from, char* out, std:
     }
 }
 
+// copy_decoded_picked() with one instruction set's `decode_line`, which writes one line, free of
+// line ends, at `out` and returns where it ends: each line behind a CR LF, its start noted.
+template <typename line_decoder>
+std::size_t copy_picked_lines(std::span<const std::string_view> lines, char* out,
+                              std::size_t* starts, line_decoder decode_line) {
+    char* at = out;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        std::memcpy(at, "\r\n", 2);
+        at += 2;
+        starts[k] = static_cast<std::size_t>(at - out);
+        at = decode_line(reinterpret_cast<const unsigned char*>(lines[k].data()), lines[k].size(),
+                         at);
+    }
+    return static_cast<std::size_t>(at - out);
+}
+
 // One instruction set's kernels. Each takes the bytes p[0..n) and a place to start from, and
 // answers as the public function of the same name in text_search.h does, unless it says
 // otherwise. A table as defined leaves out (nullptr) the kernels it has none of its own for;

@@ -161,15 +161,7 @@ lines_behind_crlf copy_decoded(std::string_view bytes, char* out, std::size_t ma
 
 std::size_t copy_decoded_picked(std::span<const std::string_view> lines, char* out,
                                 std::size_t* starts) {
-    char* at = out;
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-        std::memcpy(at, "\r\n", 2);
-        at += 2;
-        starts[k] = static_cast<std::size_t>(at - out);
-        at = decode_line(reinterpret_cast<const unsigned char*>(lines[k].data()), lines[k].size(),
-                         at);
-    }
-    return static_cast<std::size_t>(at - out);
+    return copy_picked_lines(lines, out, starts, decode_line);
 }
 
 lines_behind_crlf copy_lines(std::string_view bytes, char* out, std::size_t mark) {

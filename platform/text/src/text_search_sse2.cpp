@@ -127,6 +127,20 @@ std::size_t count_byte(const unsigned char* p, std::size_t n, std::size_t from, 
     return count + scalar.count_byte(p, n, i, c);
 }
 
+// Which of the 64 places from p begin the key, case folded, as bits; p has room for the key past
+// them.
+inline std::uint64_t key_hits_64(const unsigned char* p, std::string_view key) {
+    std::uint64_t hits = ~std::uint64_t{0};
+    for (std::size_t k = 0; k < key.size() && hits != 0; ++k) {
+        const auto key_byte = static_cast<unsigned char>(key[k]);
+        const __m128i fold = _mm_set1_epi8(is_lower_letter(key_byte) ? 0x20 : 0);
+        auto folded = [&](std::size_t at) { return _mm_or_si128(load_16(p + at), fold); };
+        hits &= mask64(folded(k), folded(k + 16), folded(k + 32), folded(k + 48),
+                       _mm_set1_epi8(static_cast<char>(key_byte)));
+    }
+    return hits;
+}
+
 // Sixty-four places a step as bit masks, from four loads at each of the key's places.
 bool cover_from(cover_walk& walk, std::string_view key, std::size_t from) {
     const std::size_t m = key.size();
@@ -149,14 +163,7 @@ bool cover_from(cover_walk& walk, std::string_view key, std::size_t from) {
             }
             const std::uint64_t crs = mask64(a, b, c, d, cr);
             const std::uint64_t lfs = mask64(a, b, c, d, lf);
-            std::uint64_t hits = ~std::uint64_t{0};
-            for (std::size_t k = 0; k < m && hits != 0; ++k) {
-                const auto key_byte = static_cast<unsigned char>(key[k]);
-                const __m128i fold = _mm_set1_epi8(is_lower_letter(key_byte) ? 0x20 : 0);
-                auto folded = [&](std::size_t at) { return _mm_or_si128(load_16(p + at), fold); };
-                hits &= mask64(folded(i + k), folded(i + k + 16), folded(i + k + 32),
-                               folded(i + k + 48), _mm_set1_epi8(static_cast<char>(key_byte)));
-            }
+            const std::uint64_t hits = key_hits_64(p + i, key);
             if (!walk.step_of_64(i, crs, lfs, hits)) {
                 return false;
             }
@@ -185,14 +192,7 @@ bool match_lines_from(const unsigned char* p, std::size_t n, std::string_view ke
                 }
             }
         }
-        std::uint64_t hits = ~std::uint64_t{0};
-        for (std::size_t k = 0; k < m && hits != 0; ++k) {
-            const auto key_byte = static_cast<unsigned char>(key[k]);
-            const __m128i fold = _mm_set1_epi8(is_lower_letter(key_byte) ? 0x20 : 0);
-            auto folded = [&](std::size_t at) { return _mm_or_si128(load_16(p + at), fold); };
-            hits &= mask64(folded(i + k), folded(i + k + 16), folded(i + k + 32),
-                           folded(i + k + 48), _mm_set1_epi8(static_cast<char>(key_byte)));
-        }
+        const std::uint64_t hits = key_hits_64(p + i, key);
         walk.step_of_64(i, mask64(a, b, c, d, cr) | mask64(a, b, c, d, lf), hits);
     }
     return scalar.match_lines_from(p, n, key, walk, i);
@@ -260,20 +260,16 @@ inline std::size_t copy_ascii_start(const unsigned char* p, std::size_t n, char*
     return i;
 }
 
+// One line, free of line ends, as decode_line() reads it: the ASCII start eight bytes at a time,
+// the rest from its first byte >= 0x80.
+char* decode_line(const unsigned char* p, std::size_t n, char* out) {
+    const std::size_t high = copy_ascii_start(p, n, out);
+    return high < n ? decode_rest(p + high, n - high, out + high) : out + high;
+}
+
 std::size_t copy_decoded_picked(std::span<const std::string_view> lines, char* out,
                                 std::size_t* starts) {
-    char* at = out;
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-        const auto* p = reinterpret_cast<const unsigned char*>(lines[k].data());
-        const std::size_t n = lines[k].size();
-        std::memcpy(at, "\r\n", 2);
-        at += 2;
-        starts[k] = static_cast<std::size_t>(at - out);
-        const std::size_t high = copy_ascii_start(p, n, at);
-        at += high;
-        at = high < n ? decode_rest(p + high, n - high, at) : at;
-    }
-    return static_cast<std::size_t>(at - out);
+    return copy_picked_lines(lines, out, starts, decode_line);
 }
 
 } // namespace
