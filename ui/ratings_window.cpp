@@ -321,13 +321,21 @@ void ratings_window::search() {
         [this, found] { show_outcome(std::move(*found), QStringLiteral("Selected")); });
 }
 
+// The part the main window shows; when it shows none, the count line says how to get one.
+std::optional<ratings_window::record> ratings_window::shown_part_or_say_none() {
+    std::optional<record> part = link_.shown_part();
+    if (!part) {
+        show_count(QStringLiteral("The main window shows no part: find one there first."));
+    }
+    return part;
+}
+
 void ratings_window::substitutes() {
     if (worker_.running()) {
         return;
     }
-    const std::optional<record> part = link_.shown_part();
+    const std::optional<record> part = shown_part_or_say_none();
     if (!part) {
-        show_count(QStringLiteral("The main window shows no part: find one there first."));
         return;
     }
     const bool same = same_package_->isChecked();
@@ -372,9 +380,8 @@ void ratings_window::complement() {
     if (worker_.running()) {
         return;
     }
-    const std::optional<record> part = link_.shown_part();
+    const std::optional<record> part = shown_part_or_say_none();
     if (!part) {
-        show_count(QStringLiteral("The main window shows no part: find one there first."));
         return;
     }
     auto found = std::make_shared<std::optional<transistor_data::selection>>();

@@ -55,6 +55,7 @@ class ratings_window : public QWidget {
     QLineEdit* condition_box(const QString& object, const QString& accessible, const QString& tip);
 
     void search();
+    std::optional<record> shown_part_or_say_none();
     void substitutes();
     void complement();
     void show_near_miss_column();
