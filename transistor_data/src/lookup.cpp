@@ -86,7 +86,8 @@ class scan {
         }
     }
 
-    void block(std::string_view bytes) {
+    // Takes the matches of one block into text2; returns how many bytes text2 grew by.
+    std::size_t block(std::string_view bytes) {
         const std::size_t before = state_.text2.size();
         if (state_.text2.capacity() - before < most_text_for(bytes.size())) {
             ahead_.let_go(); // text2 may move to a larger room of its own accord
@@ -107,6 +108,7 @@ class scan {
         consumed_ += bytes.size();
         make_room_for_the_rest();
         ahead_.filled(state_.text2.size());
+        return state_.text2.size() - before;
     }
 
     std::size_t matched_lines() const { return matched_lines_; }
@@ -421,9 +423,7 @@ pass_result find_pass(window_state& state, message_sink& sink, const std::filesy
         scan pass(state, rule, std::min(reader.size_at_open(), reader.size_on_disk()));
         std::uint64_t read = 0;
         for (std::string_view bytes = reader.next(); !bytes.empty(); bytes = reader.next()) {
-            const std::size_t kept = state.text2.size();
-            pass.block(bytes);
-            if (state.text2.size() - kept >= bytes.size() / read_ahead_share) {
+            if (pass.block(bytes) >= bytes.size() / read_ahead_share) {
                 reader.read_ahead_from_now(); // the matches take longer than the reading
             }
             read += bytes.size();
