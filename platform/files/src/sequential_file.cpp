@@ -408,7 +408,6 @@ namespace {
 // Whether the file's last line has no line end, so that a record must not continue it: a file
 // that holds nothing, or only a UTF-8 byte-order mark, has no line to close.
 bool ends_in_open_line(int fd, off_t size, const std::filesystem::path& shown) {
-    constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
     char tail[byte_order_mark.size()] = {};
     const off_t look = std::min<off_t>(size, off_t(byte_order_mark.size()));
     if (look == 0) {
