@@ -1,20 +1,13 @@
 #include "transistor_data/comment_conventions.h"
 
+#include "platform/text.h"
+
 #include <algorithm>
 
 namespace transistor_data {
 namespace {
 
 constexpr char separator = ';';
-
-std::string_view trimmed(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const std::size_t last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
-}
 
 // The rest of the first token that starts with `word` followed by a blank, or by nothing at
 // all; nothing when no token does.
@@ -25,7 +18,7 @@ std::optional<std::string_view> after_word(std::string_view comment, std::string
         }
         if (token.size() > word.size() && token.substr(0, word.size()) == word &&
             token[word.size()] == ' ') {
-            return trimmed(token.substr(word.size() + 1));
+            return platform::trimmed(token.substr(word.size() + 1));
         }
     }
     return std::nullopt;
@@ -38,7 +31,7 @@ bool has_token(std::string_view comment, std::string_view token) {
 
 // The comment's first word ends at a blank, a comma or the first separator.
 std::string_view first_word(std::string_view comment) {
-    const std::string_view first = trimmed(comment);
+    const std::string_view first = platform::trimmed(comment);
     return first.substr(0, first.find_first_of(" ,;"));
 }
 
@@ -48,7 +41,7 @@ std::vector<std::string_view> comment_tokens(std::string_view comment) {
     std::vector<std::string_view> tokens;
     while (!comment.empty()) {
         const std::size_t end = comment.find(separator);
-        const std::string_view token = trimmed(comment.substr(0, end));
+        const std::string_view token = platform::trimmed(comment.substr(0, end));
         if (!token.empty()) {
             tokens.push_back(token);
         }
@@ -69,11 +62,11 @@ std::optional<std::string> built_in_resistors(std::string_view comment) {
     if (!first.empty() && first.front() == ',') {
         first.remove_prefix(1);
     }
-    return std::string(trimmed(first));
+    return std::string(platform::trimmed(first));
 }
 
 ft_basis ft_basis_of(std::string_view comment, std::string_view ft_field) {
-    if (trimmed(ft_field).empty() || trimmed(ft_field) == "-" ||
+    if (platform::trimmed(ft_field).empty() || platform::trimmed(ft_field) == "-" ||
         has_token(comment, "fT not given")) {
         return {ft_kind::not_given, {}};
     }
@@ -90,7 +83,7 @@ std::string hfe_current(std::string_view comment) {
     for (const std::string_view lead : {"hFE at ", "hFE min at "}) {
         for (const std::string_view token : comment_tokens(comment)) {
             if (token.size() > lead.size() && token.substr(0, lead.size()) == lead) {
-                return std::string(trimmed(token.substr(lead.size())));
+                return std::string(platform::trimmed(token.substr(lead.size())));
             }
         }
     }
@@ -132,7 +125,7 @@ std::vector<std::string> markings(std::string_view comment) {
     std::string_view rest = text;
     while (!rest.empty()) {
         const std::size_t slash = rest.find('/');
-        const std::string_view code = trimmed(rest.substr(0, slash));
+        const std::string_view code = platform::trimmed(rest.substr(0, slash));
         if (!code.empty()) {
             codes.emplace_back(code);
         }

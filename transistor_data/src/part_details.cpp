@@ -79,16 +79,8 @@ std::string joined(const std::pair<std::string, std::string>& parts) {
     return parts.second.empty() ? parts.first : parts.first + ' ' + parts.second;
 }
 
-std::string_view trimmed(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 bool not_written(std::string_view field) {
-    return trimmed(field).empty() || trimmed(field) == "-";
+    return platform::trimmed(field, " \t").empty() || platform::trimmed(field, " \t") == "-";
 }
 
 // The basis the comment gives for a rating, to stand after its value.
@@ -267,7 +259,7 @@ pin_view pin_view_of(std::string_view package, std::string_view comment) {
         return view;
     }
     for (const auto& [name, shape] : outlines) {
-        if (platform::ascii_caseless_equal(trimmed(package), name)) {
+        if (platform::ascii_caseless_equal(platform::trimmed(package, " \t"), name)) {
             view.shape = shape;
         }
     }

@@ -28,14 +28,6 @@ std::size_t find_caseless(std::string_view text, std::string_view word) {
     return std::string_view::npos;
 }
 
-std::string_view trimmed(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 bool is_word_end(std::string_view text, std::size_t at) {
     return at >= text.size() || text[at] == ' ' || text[at] == ',' || text[at] == separator;
 }
@@ -55,7 +47,7 @@ constexpr std::string_view complement_words = "complement of ";
 } // namespace
 
 bool is_darlington(std::string_view comment) {
-    comment = trimmed(comment);
+    comment = platform::trimmed(comment);
     return starts_caseless(comment, darlington_word) &&
            is_word_end(comment, darlington_word.size());
 }
@@ -98,7 +90,7 @@ mounting mounting_of(std::string_view package) {
     static constexpr std::array<std::string_view, 14> surface = {
         "SOT",  "SC-",   "SOD",    "SO-",    "SOIC",   "DFN",    "QFN",
         "DPAK", "D2PAK", "TO-236", "TO-252", "TO-261", "TO-263", "TO-268"};
-    package = trimmed(package);
+    package = platform::trimmed(package);
     for (std::string_view prefix : surface) {
         if (starts_caseless(package, prefix)) {
             return mounting::surface;

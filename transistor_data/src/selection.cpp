@@ -142,7 +142,7 @@ std::optional<std::vector<std::size_t>> sorted_order(const selection& lines, std
             std::vector<std::string> keys(lines.size());
             for (std::size_t i = 0; i < lines.size(); ++i) {
                 check();
-                keys[i] = platform::caseless(trimmed(lines.field(i, field)));
+                keys[i] = platform::caseless(platform::trimmed(lines.field(i, field)));
             }
             sort_by_keys(
                 order, keys, [](const std::string& k) { return !k.empty(); }, descending, check);

@@ -26,14 +26,6 @@
 
 namespace transistor_data {
 
-inline std::string_view trimmed(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 // A text condition without regard to case: the whole field is the key, or the field contains it.
 // Both are Find's own rules (match_rule), so a package typed here matches what a Find for it would,
 // and "the whole field" is the test Find uses for its type number: the field is not trimmed.
@@ -41,12 +33,12 @@ class text_condition {
   public:
     enum kind { equal, contains };
 
-    text_condition(std::string_view key, kind how) : rule_(trimmed(key)), how_(how) {}
+    text_condition(std::string_view key, kind how) : rule_(platform::trimmed(key)), how_(how) {}
 
     bool any() const { return !rule_.caseless_key().empty(); }
 
     bool met_by(std::string_view field) const {
-        return how_ == equal ? rule_.equals(field) : rule_.contains(trimmed(field));
+        return how_ == equal ? rule_.equals(field) : rule_.contains(platform::trimmed(field));
     }
 
   private:

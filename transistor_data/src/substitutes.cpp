@@ -232,7 +232,7 @@ class substitute_judge {
 
 // "NPN" for "PNP" and the other way round, in any case; empty for any other polarity.
 std::string opposite_polarity(std::string_view polarity) {
-    const std::string caseless = platform::caseless(trimmed(polarity));
+    const std::string caseless = platform::caseless(platform::trimmed(polarity));
     return caseless == "npn" ? "PNP" : caseless == "pnp" ? "NPN" : "";
 }
 

@@ -32,6 +32,15 @@ constexpr bool ascii_caseless_equal(std::string_view a, std::string_view b) {
     return true;
 }
 
+// `text` without the `blanks` at its two ends.
+constexpr std::string_view trimmed(std::string_view text, std::string_view blanks = " ") {
+    const std::size_t first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
 // Upper-cases by Unicode's rules, including the ones that change a text's length ("ß" -> "SS").
 std::string upper_case(std::string_view utf8);
 
