@@ -31,10 +31,6 @@ constexpr std::string_view kept_suffix = ".kept";
 // How many journals kept aside there may be before the next one is left where it is.
 constexpr int most_kept = 99;
 
-std::string reason(int err) {
-    return std::generic_category().message(err);
-}
-
 struct descriptor {
     int fd;
     ~descriptor() {
@@ -215,12 +211,12 @@ void begin(const std::filesystem::path& table, std::uint64_t table_size, std::st
     const int fd =
         ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) {
-        throw file_error("write the journal", full_path(path), reason(errno));
+        throw file_error("write the journal", full_path(path), system_reason(errno));
     }
     descriptor file{fd};
     auto fail = [&](int err) {
         ::unlink(path.c_str());
-        throw file_error("write the journal", full_path(path), reason(err));
+        throw file_error("write the journal", full_path(path), system_reason(err));
     };
     for (std::size_t done = 0; done < text.size();) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -253,13 +249,13 @@ std::string settle(int fd, const std::filesystem::path& table, const std::filesy
     case state::foreign:
         return keep_aside(table, shown, aside_because::not_a_journal);
     case state::unreadable:
-        throw file_error("read the journal", full_path(path_for(table)), reason(j.error));
+        throw file_error("read the journal", full_path(path_for(table)), system_reason(j.error));
     case state::whole:
         break;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
-        throw file_error("read", shown, reason(errno));
+        throw file_error("read", shown, system_reason(errno));
     }
     const auto size = static_cast<std::uint64_t>(st.st_size);
     if (size < j.size_before) {
@@ -276,7 +272,7 @@ std::string settle(int fd, const std::filesystem::path& table, const std::filesy
             continue;
         }
         if (n <= 0) {
-            throw file_error("read", shown, reason(n < 0 ? errno : EIO));
+            throw file_error("read", shown, system_reason(n < 0 ? errno : EIO));
         }
         got += static_cast<std::size_t>(n);
     }
@@ -288,10 +284,10 @@ std::string settle(int fd, const std::filesystem::path& table, const std::filesy
         return keep_aside(table, shown, aside_because::table_changed);
     }
     if (torn && ::ftruncate(fd, static_cast<off_t>(j.size_before)) != 0) {
-        throw file_error("cut back the unfinished Add in", shown, reason(errno));
+        throw file_error("cut back the unfinished Add in", shown, system_reason(errno));
     }
     if (system_calls::fsync(fd) != 0) {
-        throw file_error("save", shown, reason(errno));
+        throw file_error("save", shown, system_reason(errno));
     }
     finish(table);
     return {};

@@ -5,6 +5,10 @@
 
 namespace platform {
 
+std::string system_reason(int err) {
+    return std::generic_category().message(err);
+}
+
 file_error::file_error(std::string action, std::filesystem::path path, std::string reason)
     : std::runtime_error("Could not " + action + " " + path.string() + ": " + reason + "."),
       path_(std::move(path)), reason_(std::move(reason)) {}

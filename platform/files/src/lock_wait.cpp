@@ -20,10 +20,6 @@ thread_local lock_wait_watch* current_watch = nullptr;
 constexpr std::chrono::milliseconds first_step{2};
 constexpr std::chrono::milliseconds longest_step{25};
 
-std::string system_reason(int err) {
-    return std::generic_category().message(err);
-}
-
 // Tries once; false when another program holds a lock in the way. A signal is no failure.
 bool try_lock(int fd, int operation, const std::filesystem::path& shown) {
     for (;;) {

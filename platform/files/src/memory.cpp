@@ -205,7 +205,7 @@ void fill_ahead::let_go() {
 }
 
 file_error out_of_memory(std::string action, const std::filesystem::path& file) {
-    return file_error(std::move(action), full_path(file), std::generic_category().message(ENOMEM));
+    return file_error(std::move(action), full_path(file), system_reason(ENOMEM));
 }
 
 } // namespace platform

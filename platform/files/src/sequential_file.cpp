@@ -28,10 +28,6 @@ namespace platform {
 
 namespace {
 
-std::string system_reason(int err) {
-    return std::generic_category().message(err);
-}
-
 constexpr const char* not_regular = "it is not a regular file (a directory, a device or a pipe)";
 
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";

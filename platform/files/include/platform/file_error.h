@@ -26,6 +26,9 @@ class file_error : public std::runtime_error {
     std::string reason_;
 };
 
+// The system's reason for the error number `err`, as a failure tells it.
+std::string system_reason(int err);
+
 // The path as the user should see it: absolute, against the working directory of this moment.
 std::filesystem::path full_path(const std::filesystem::path& path);
 
