@@ -136,19 +136,6 @@ drawing drawing_of(outline shape_of) {
     return {};
 }
 
-QString lead_word(QChar letter) {
-    switch (letter.unicode()) {
-    case 'E':
-        return QStringLiteral("emitter");
-    case 'B':
-        return QStringLiteral("base");
-    case 'C':
-        return QStringLiteral("collector");
-    default:
-        return QString(letter);
-    }
-}
-
 constexpr std::array<const char*, 3> positions = {"Left", "Middle", "Right"};
 
 // Readers are told the drawing is a picture, which a plain widget is not.
@@ -181,6 +168,7 @@ void pin_drawing::show_pins(const transistor_data::pin_view& pins) {
     if (pins.shape != outline::none) {
         for (std::size_t i = 0; i < pins.order.size(); ++i) {
             const QChar letter = QLatin1Char(pins.order[i]);
+            const QString word = QString::fromStdString(transistor_data::lead_word(pins.order[i]));
             const QString number = QString::fromStdString(pins.lead_name(i));
             auto* label = new QLabel(
                 number.isEmpty() ? QString(letter) : number + QLatin1Char('\n') + letter, this);
@@ -189,13 +177,12 @@ void pin_drawing::show_pins(const transistor_data::pin_view& pins) {
             QFont bold = label->font();
             bold.setBold(true);
             label->setFont(bold);
-            label->setAccessibleName(number.isEmpty()
-                                         ? QStringLiteral("%1 lead: %2")
-                                               .arg(QLatin1String(positions[i]), lead_word(letter))
-                                         : (number == QLatin1String("case")
-                                                ? QStringLiteral("Case: %1")
-                                                : QStringLiteral("Pin %1: %2").arg(number))
-                                               .arg(lead_word(letter)));
+            label->setAccessibleName(
+                number.isEmpty()
+                    ? QStringLiteral("%1 lead: %2").arg(QLatin1String(positions[i]), word)
+                    : (number == QLatin1String("case") ? QStringLiteral("Case: %1")
+                                                       : QStringLiteral("Pin %1: %2").arg(number))
+                          .arg(word));
             label->show();
             labels_.push_back(label);
         }

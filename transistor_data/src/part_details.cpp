@@ -193,19 +193,6 @@ std::string viewpoint_of(outline shape) {
     return "";
 }
 
-std::string lead_word(char letter) {
-    switch (letter) {
-    case 'E':
-        return "emitter";
-    case 'B':
-        return "base";
-    case 'C':
-        return "collector";
-    default:
-        return std::string(1, letter);
-    }
-}
-
 std::string joined(const std::vector<std::string>& items, std::string_view between) {
     std::string text;
     for (const std::string& item : items) {
@@ -219,6 +206,19 @@ std::string line(std::string_view name, std::string_view value) {
 }
 
 } // namespace
+
+std::string lead_word(char letter) {
+    switch (letter) {
+    case 'E':
+        return "emitter";
+    case 'B':
+        return "base";
+    case 'C':
+        return "collector";
+    default:
+        return std::string(1, letter);
+    }
+}
 
 std::string with_unit(double value, std::string_view unit) {
     return joined(split_with_unit(value, unit));

@@ -58,6 +58,10 @@ struct pin_view {
 // missing, so that no order is ever drawn on an outline it was not given for.
 pin_view pin_view_of(std::string_view package, std::string_view comment);
 
+// The lead a pin order's letter stands for: "emitter", "base" or "collector"; another letter as
+// it is.
+std::string lead_word(char letter);
+
 // What a screen reader says of the drawing: "Pins, TO-92, flat face towards you: emitter, base,
 // collector"; "Pin order not in the table" when there is no drawing.
 std::string pin_description(const pin_view& pins);
